@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+
+class QNetworkAccessManager;
+
+namespace kelvo {
+
+// The one cookie store of the process. The service knows the signed-in user only by the
+// session cookie that the sign-in reply sets, so account requests and every embedded browser
+// must see the same cookies. cookieStored() lets the browser side mirror what arrives here.
+class CookieJar : public QNetworkCookieJar
+{
+    Q_OBJECT
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &cookies, const QUrl &url) override;
+    // A cookie that came from a browser page: stored without echoing it back.
+    void insertFromBrowser(const QNetworkCookie &cookie);
+    void removeFromBrowser(const QNetworkCookie &cookie);
+    QList<QNetworkCookie> allCookies() const { return QNetworkCookieJar::allCookies(); }
+
+signals:
+    void cookieStored(const QNetworkCookie &cookie, const QUrl &url);
+};
+
+// The process-wide network access: one manager, one cookie jar, the system proxy settings.
+namespace SharedNetwork {
+QNetworkAccessManager *manager();
+CookieJar *cookieJar();
+} // namespace SharedNetwork
+
+} // namespace kelvo

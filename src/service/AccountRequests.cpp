@@ -1,0 +1,114 @@
+#include "AccountRequests.h"
+
+#include "Addresses.h"
+#include "platform/Inet.h"
+
+#include <QCoreApplication>
+
+namespace kelvo {
+namespace {
+
+QString &signedInUser()
+{
+    static QString user;
+    return user;
+}
+
+AccountReply outcomeOf(const TransferResult &result, AccountRequestKind kind)
+{
+    switch (result.status) {
+    case TransferStatus::Ok:
+        return ClassifyAccountReply(result.body, kind);
+    case TransferStatus::TooLarge:
+        return AccountReply::ServerError;
+    case TransferStatus::Cancelled:
+        return AccountReply::Abandoned;
+    case TransferStatus::Failed:
+    case TransferStatus::TimedOut:
+        break;
+    }
+    return AccountReply::Unreachable;
+}
+
+const QString Soft = QStringLiteral("soft.asp");
+
+} // namespace
+
+QString TrimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+AccountReply ClassifyAccountReply(const QString &body, AccountRequestKind kind)
+{
+    const QString text = TrimBlanks(body);
+    // Characters, not UTF-16 units: a character outside the BMP counts as one.
+    if (text.toUcs4().size() > 2)
+        return AccountReply::ServerError;
+    if (kind == AccountRequestKind::SignUpKind && text == QLatin1String("pp"))
+        return AccountReply::Closed;
+    if (text == QLatin1String("ok"))
+        return AccountReply::Ok;
+    return AccountReply::Rejected;
+}
+
+AccountReply SignIn(SignInWindow &window)
+{
+    Inet &inet = window.loginInet();
+    inet.Cancel();
+    QCoreApplication::processEvents();
+    const QString uname = TrimBlanks(window.unameText());
+    const QString upass = TrimBlanks(window.upassText());
+    const QString address = ServiceAddress(Soft, {{QStringLiteral("do"), QStringLiteral("login")},
+                                                  {QStringLiteral("uname"), uname},
+                                                  {QStringLiteral("upass"), upass}});
+    return outcomeOf(inet.OpenURL(address), AccountRequestKind::SignInKind);
+}
+
+AccountReply SignUp(SignUpWindow &window)
+{
+    Inet &inet = window.regInet();
+    inet.Cancel();
+    QCoreApplication::processEvents();
+    const QString uname = TrimBlanks(window.unameText());
+    const QString upass = TrimBlanks(window.upassText());
+    const QString uinfo = TrimBlanks(window.uinfoText());
+    const QString address = ServiceAddress(Soft, {{QStringLiteral("do"), QStringLiteral("reg")},
+                                                  {QStringLiteral("uname"), uname},
+                                                  {QStringLiteral("upass"), upass},
+                                                  {QStringLiteral("uinfo"), uinfo}});
+    return outcomeOf(inet.OpenURL(address), AccountRequestKind::SignUpKind);
+}
+
+void SendHeartbeat(Inet &inet1)
+{
+    if (inet1.isBusy())
+        return;
+    const QString address =
+        ServiceAddress(Soft, {{QStringLiteral("do"), QStringLiteral("lasttime")},
+                              {QStringLiteral("uname"), SignedInUser()}});
+    inet1.OpenURL(address);
+}
+
+void SendQuitNotice(Inet &inetout)
+{
+    inetout.OpenURL(StampedAddress(QStringLiteral("quit.asp")));
+}
+
+QString SignedInUser()
+{
+    return signedInUser();
+}
+
+void setSignedInUser(const QString &uname)
+{
+    signedInUser() = uname;
+}
+
+} // namespace kelvo

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+namespace kelvo {
+
+class Inet;
+
+enum class AccountRequestKind { SignInKind, SignUpKind };
+
+// Ok, Closed, ServerError and Rejected classify a reply body that arrived. Unreachable and
+// Abandoned are the client's own outcomes for a transfer that brought no body: Unreachable
+// when it failed (the window shows SoftConst::MsgUnreachable), Abandoned when a newer
+// request or the window's closing cancelled it (the caller ends silently, touching nothing).
+enum class AccountReply { Ok, Closed, ServerError, Rejected, Unreachable, Abandoned };
+
+AccountReply ClassifyAccountReply(const QString &body, AccountRequestKind kind);
+
+// What the account requests read from the windows that send them.
+class SignInWindow
+{
+public:
+    virtual ~SignInWindow() = default;
+    virtual Inet &loginInet() = 0;
+    virtual QString unameText() const = 0;
+    virtual QString upassText() const = 0;
+};
+
+class SignUpWindow
+{
+public:
+    virtual ~SignUpWindow() = default;
+    virtual Inet &regInet() = 0;
+    virtual QString unameText() const = 0;
+    virtual QString upassText() const = 0;
+    virtual QString uinfoText() const = 0;
+};
+
+AccountReply SignIn(SignInWindow &window);
+AccountReply SignUp(SignUpWindow &window);
+// inet1 is the content view's control; a call while an earlier heartbeat still runs sends none.
+void SendHeartbeat(Inet &inet1);
+void SendQuitNotice(Inet &inetout);
+
+// The user-name text of the last successful sign-in, untrimmed.
+QString SignedInUser();
+void setSignedInUser(const QString &uname);
+
+// Trimming as the client does it everywhere: blanks (U+0020) only, at both ends.
+QString TrimBlanks(const QString &text);
+
+} // namespace kelvo

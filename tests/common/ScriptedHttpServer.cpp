@@ -1,0 +1,88 @@
+#include "ScriptedHttpServer.h"
+
+#include <QTcpSocket>
+
+#include <memory>
+
+namespace kelvo::test {
+
+ScriptedHttpServer::ScriptedHttpServer(QObject *parent) : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &ScriptedHttpServer::onConnection);
+}
+
+bool ScriptedHttpServer::listen()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+QString ScriptedHttpServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort());
+}
+
+void ScriptedHttpServer::setBody(const QByteArray &body, const QByteArray &contentType)
+{
+    m_response = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType +
+                 "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                 "\r\nConnection: close\r\n\r\n" + body;
+}
+
+void ScriptedHttpServer::onConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        auto request = std::make_shared<QByteArray>();
+        auto answered = std::make_shared<bool>(false);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [=, this] {
+            *request += socket->readAll();
+            if (*answered || !request->contains("\r\n\r\n"))
+                return;
+            *answered = true;
+            m_requestLines << request->left(request->indexOf("\r\n"));
+            switch (m_mode) {
+            case Mode::Silent:
+                return;
+            case Mode::Reply:
+                m_bytesSent += socket->write(m_response);
+                socket->disconnectFromHost();
+                return;
+            case Mode::Trickle: {
+                auto *timer = new QTimer(socket);
+                auto sent = std::make_shared<qsizetype>(0);
+                connect(timer, &QTimer::timeout, socket, [=, this] {
+                    if (*sent >= m_response.size()) {
+                        timer->stop();
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    m_bytesSent += socket->write(m_response.mid((*sent)++, 1));
+                });
+                timer->start(m_trickleMs);
+                return;
+            }
+            case Mode::Huge: {
+                const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                                        "Connection: close\r\n\r\n";
+                m_bytesSent += socket->write(head);
+                auto left = std::make_shared<qint64>(m_hugeBytes);
+                auto pump = [=, this] {
+                    const QByteArray block(64 * 1024, 'x');
+                    while (*left > 0 && socket->bytesToWrite() < 256 * 1024) {
+                        const qint64 n = qMin<qint64>(*left, block.size());
+                        m_bytesSent += socket->write(block.constData(), n);
+                        *left -= n;
+                    }
+                    if (*left <= 0)
+                        socket->disconnectFromHost();
+                };
+                connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+                pump();
+                return;
+            }
+            }
+        });
+    }
+}
+
+} // namespace kelvo::test

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QTcpServer>
+#include <QTimer>
+
+namespace kelvo::test {
+
+// A loopback HTTP peer with a fixed behaviour, for what the demo service never does:
+// never answering, trickling, oversized or malformed replies.
+class ScriptedHttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Mode {
+        Reply,   // send `response` (raw bytes: status line, headers, body) and close
+        Silent,  // accept and read, never answer
+        Trickle, // send `response` one byte every trickleIntervalMs
+        Huge,    // a 200 reply whose body is hugeBytes long, sent as fast as the peer reads
+    };
+
+    explicit ScriptedHttpServer(QObject *parent = nullptr);
+    bool listen();
+    QString baseUrl() const; // "http://127.0.0.1:PORT/"
+
+    void setMode(Mode mode) { m_mode = mode; }
+    void setResponse(const QByteArray &raw) { m_response = raw; }
+    // A 200 reply with this body and a Content-Length.
+    void setBody(const QByteArray &body, const QByteArray &contentType = "text/plain");
+    void setHugeBytes(qint64 bytes) { m_hugeBytes = bytes; }
+    void setTrickleIntervalMs(int ms) { m_trickleMs = ms; }
+
+    int requestCount() const { return m_requestLines.size(); }
+    QList<QByteArray> requestLines() const { return m_requestLines; } // "GET /… HTTP/1.1"
+    qint64 bytesSent() const { return m_bytesSent; }
+
+private:
+    void onConnection();
+
+    QTcpServer m_server;
+    Mode m_mode = Mode::Reply;
+    QByteArray m_response;
+    qint64 m_hugeBytes = 0;
+    int m_trickleMs = 1000;
+    QList<QByteArray> m_requestLines;
+    qint64 m_bytesSent = 0;
+};
+
+} // namespace kelvo::test
