@@ -1,0 +1,1 @@
+# sign-in and sign-up windows
