@@ -6,16 +6,31 @@
 namespace kelvo::gbk {
 namespace {
 
-bool isLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-bool isTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
+bool isLead(unsigned char c)
+{
+    return c >= 0x81 && c <= 0xFE;
+}
+bool isTrail(unsigned char c)
+{
+    return c >= 0x40 && c <= 0xFE && c != 0x7F;
+}
 
 } // namespace
 
 QByteArray encode(const QString &text)
 {
+    // The encoder drops a lone surrogate without a trace; it is a character that cannot be
+    // held, so it becomes '?' like any other.
+    QString clean = text;
+    for (qsizetype i = 0; i < clean.size(); ++i) {
+        const QChar c = clean.at(i);
+        if (c.isHighSurrogate() && i + 1 < clean.size() && clean.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            clean[i] = QLatin1Char('?');
+    }
     QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
-    QByteArray out = encoder.encode(text);
-    return out;
+    return encoder.encode(clean);
 }
 
 bool isDoubleByteAt(const QByteArray &bytes, qsizetype index)

@@ -17,7 +17,8 @@ namespace {
 bool answeredOverHttp(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
-    return error == QNetworkReply::NoError || (code >= 201 && code < 300) || (code >= 401 && code < 500);
+    return error == QNetworkReply::NoError || (code >= 201 && code < 300) ||
+           (code >= 401 && code < 500);
 }
 
 } // namespace
@@ -35,8 +36,7 @@ struct Inet::Transfer
 
 Inet::Inet(QObject *parent, int timeoutMs, qint64 bodyLimit)
     : QObject(parent), m_timeoutMs(timeoutMs), m_bodyLimit(bodyLimit)
-{
-}
+{}
 
 Inet::~Inet()
 {
@@ -63,8 +63,8 @@ void Inet::Cancel()
 TransferResult Inet::OpenURL(const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") &&
-                           url.scheme() != QLatin1String("https")))
+    if (!url.isValid() ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
         return {TransferStatus::Failed, {}};
 
     QNetworkRequest request(url);
@@ -123,7 +123,8 @@ TransferResult Inet::OpenURL(const QString &address)
             transfer->reply->abort();
     }
     if (transfer->reply) {
-        if (!transfer->tooLarge && !transfer->cancelled && transfer->error == QNetworkReply::NoError)
+        if (!transfer->tooLarge && !transfer->cancelled &&
+            transfer->error == QNetworkReply::NoError)
             readSome();
         transfer->reply->deleteLater();
     }

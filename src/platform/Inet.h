@@ -7,7 +7,8 @@
 
 namespace kelvo {
 
-enum class TransferStatus {
+enum class TransferStatus
+{
     Ok,        // the whole body arrived (whatever the status code)
     Failed,    // refused, unreachable, reset
     TimedOut,  // no complete answer within the time-out

@@ -7,7 +7,10 @@ namespace kelvo::twips {
 
 constexpr double PerPixel = 15.0; // at 96 DPI; Qt's device-independent pixels carry other scales
 
-inline int toPixels(double twips) { return qRound(twips / PerPixel); }
+inline int toPixels(double twips)
+{
+    return qRound(twips / PerPixel);
+}
 inline QRect rect(double left, double top, double width, double height)
 {
     return {toPixels(left), toPixels(top), toPixels(width), toPixels(height)};

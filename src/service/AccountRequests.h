@@ -6,13 +6,25 @@ namespace kelvo {
 
 class Inet;
 
-enum class AccountRequestKind { SignInKind, SignUpKind };
+enum class AccountRequestKind
+{
+    SignInKind,
+    SignUpKind
+};
 
 // Ok, Closed, ServerError and Rejected classify a reply body that arrived. Unreachable and
 // Abandoned are the client's own outcomes for a transfer that brought no body: Unreachable
 // when it failed (the window shows SoftConst::MsgUnreachable), Abandoned when a newer
 // request or the window's closing cancelled it (the caller ends silently, touching nothing).
-enum class AccountReply { Ok, Closed, ServerError, Rejected, Unreachable, Abandoned };
+enum class AccountReply
+{
+    Ok,
+    Closed,
+    ServerError,
+    Rejected,
+    Unreachable,
+    Abandoned
+};
 
 AccountReply ClassifyAccountReply(const QString &body, AccountRequestKind kind);
 

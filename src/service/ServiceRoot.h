@@ -10,7 +10,12 @@ bool IsValidServiceRoot(const QString &root);
 
 struct StartupOptions
 {
-    enum class Action { Run, ExitSuccess, ExitError };
+    enum class Action
+    {
+        Run,
+        ExitSuccess,
+        ExitError
+    };
     Action action = Action::Run;
     QString serviceBaseUrl; // with Run
     QString output;         // for stdout (ExitSuccess) or stderr (ExitError)

@@ -7,7 +7,7 @@ namespace kelvo::SoftConst {
 
 inline const QString AppTitle = QStringLiteral("Kelvo锐析系统");
 inline const QString FrameCaption = QStringLiteral("岚拓Kelvo锐析系统"); // Login, MainForm
-inline const QString ViewCaption = QStringLiteral("岚拓Kelvo锐析器");   // RegUser, WebForm
+inline const QString ViewCaption = QStringLiteral("岚拓Kelvo锐析器");    // RegUser, WebForm
 
 // Account replies.
 inline const QString MsgServerError = QStringLiteral("服务器错误，请联系客服人员！");

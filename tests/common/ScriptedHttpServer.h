@@ -13,7 +13,8 @@ class ScriptedHttpServer : public QObject
 {
     Q_OBJECT
 public:
-    enum class Mode {
+    enum class Mode
+    {
         Reply,   // send `response` (raw bytes: status line, headers, body) and close
         Silent,  // accept and read, never answer
         Trickle, // send `response` one byte every trickleIntervalMs
