@@ -8,8 +8,7 @@ namespace kelvo {
 // The life of a window: a closed window keeps nothing, and any reference to it (a control, or
 // showing it) builds it afresh and runs its load handling first. Each form class offers
 // runLoad() (its Form_Load or MDIForm_Load) and deletes itself when closed.
-template <class Form>
-class FormRef
+template <class Form> class FormRef
 {
 public:
     static Form &get()
