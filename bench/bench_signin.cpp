@@ -1,0 +1,96 @@
+// One sign-in round trip through the client's transfer control against the demo service,
+// beside the same request made with libcurl, alternating, in the same run.
+#include "DemoService.h"
+#include "TestEnvironment.h"
+#include "platform/Inet.h"
+#include "service/AccountRequests.h"
+#include "service/Addresses.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace kelvo;
+
+namespace {
+
+struct Fields : SignInWindow
+{
+    Inet &loginInet() override { return inet; }
+    QString unameText() const override { return QStringLiteral("bench01"); }
+    QString upassText() const override { return password; }
+    Inet inet;
+    QString password;
+};
+
+size_t collect(char *data, size_t size, size_t count, void *out)
+{
+    static_cast<std::string *>(out)->append(data, size * count);
+    return size * count;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    test::prepareEnvironment();
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
+    const QString password = QStringLiteral("bench-pass-1");
+    test::DemoService service;
+    if (!service.start({.demoUser = "bench01", .demoPassword = password})) {
+        std::fprintf(stderr, "demo service did not start\n");
+        return 1;
+    }
+    setServiceBaseUrl(service.baseUrl());
+    Fields fields;
+    fields.password = password;
+    const QByteArray url = ServiceAddress("soft.asp", {{"do", "login"},
+                                                       {"uname", "bench01"},
+                                                       {"upass", password}})
+                               .toUtf8();
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURL *curl = curl_easy_init();
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""); // keep cookies like the client does
+
+    std::vector<double> client, reference;
+    for (int i = 0; i < rounds + 10; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const AccountReply reply = SignIn(fields);
+        const double a = t.nsecsElapsed() / 1e6;
+        body.clear();
+        t.restart();
+        curl_easy_perform(curl);
+        const double b = t.nsecsElapsed() / 1e6;
+        if (reply != AccountReply::Ok || body != "ok") {
+            std::fprintf(stderr, "sign-in failed during the run\n");
+            return 1;
+        }
+        if (i >= 10) { // warm-up rounds left out
+            client.push_back(a);
+            reference.push_back(b);
+        }
+        service.clearLog();
+    }
+    curl_easy_cleanup(curl);
+    const double mc = median(client), mr = median(reference);
+    std::printf("signin_roundtrip_ms client=%.3f curl=%.3f ratio=%.2f rounds=%d\n", mc, mr,
+                mc / mr, rounds);
+    return 0;
+}
