@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace kelvo::sealkeyfile {
+
+// The seal key's file where no keyring answers: "kelvo/seal.key" in the user's data folder,
+// readable by its owner only.
+QString path();
+
+// Copies the key into out (crypto_aead_xchacha20poly1305_ietf_KEYBYTES bytes); false when the
+// file is missing or damaged.
+bool readKey(unsigned char *out);
+
+// As readKey, but a missing or damaged file is first replaced by one with a fresh random key.
+bool obtainKey(unsigned char *out);
+
+} // namespace kelvo::sealkeyfile

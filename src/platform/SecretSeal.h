@@ -1,0 +1,23 @@
+#pragma once
+
+#include "SealKeys.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace kelvo {
+
+// The sealed form of a password for the current user: printable ASCII that neither begins nor
+// ends with a blank or a quotation mark, sealed under the keyring's key or, where no keyring
+// answers, under the key file's. The empty password, and any password when neither key can be
+// had, give the empty text: a password is never stored in the clear.
+QString SealedPassword(const QString &password);
+
+// The same under one given key; the empty text when that key cannot be had.
+QString SealedPasswordWith(SealKeySource source, const QString &password);
+
+// The password inside a sealed text; nothing when the text is not one this user can unseal.
+std::optional<QString> UnsealedPassword(const QString &sealed);
+
+} // namespace kelvo
