@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kelvo::demo {
+
+// Text for HTML content and attribute values.
+std::string escapeHtml(std::string_view text);
+
+} // namespace kelvo::demo

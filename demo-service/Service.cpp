@@ -1,0 +1,115 @@
+#include "Service.h"
+
+#include "Gbk.h"
+#include "PageLayout.h"
+#include "PageSections.h"
+#include "Query.h"
+
+namespace kelvo::demo {
+namespace {
+
+constexpr const char *HtmlType = "text/html; charset=GBK";
+constexpr const char *TextType = "text/plain; charset=GBK";
+
+void sendPage(httplib::Response &response, int status, const std::string &html)
+{
+    response.status = status;
+    response.set_content(utf8ToGbk(html), HtmlType);
+}
+
+void sendText(httplib::Response &response, int status, const std::string &text)
+{
+    response.status = status;
+    response.set_content(utf8ToGbk(text), TextType);
+}
+
+struct CookieSeen
+{
+    bool present = false;
+    std::optional<std::string> token;
+};
+
+CookieSeen sessionCookieOf(const httplib::Request &request)
+{
+    CookieSeen seen;
+    const std::size_t count = request.get_header_value_count("Cookie");
+    for (std::size_t i = 0; i < count && !seen.present; ++i) {
+        seen.token = sessionCookieIn(request.get_header_value("Cookie", i));
+        seen.present = seen.token.has_value();
+    }
+    return seen;
+}
+
+} // namespace
+
+Service::Service(Accounts &accounts, Sessions &sessions, RequestLog &log, bool signupClosed)
+    : m_accounts(accounts), m_sessions(sessions), m_log(log),
+      m_soft(accounts, sessions, signupClosed)
+{
+    // Short waits so that a stop is not held up by idle keep-alive connections.
+    m_server.set_keep_alive_timeout(1);
+    m_server.set_read_timeout(2);
+    m_server.set_write_timeout(5);
+    m_server.set_payload_max_length(64 * 1024);
+    // Routing by hand: exact paths, no regular expressions over long targets.
+    m_server.set_pre_routing_handler(
+        [this](const httplib::Request &request, httplib::Response &response) {
+            answer(request, response);
+            return httplib::Server::HandlerResponse::Handled;
+        });
+    // Requests that the library refuses itself (malformed, over-long) still get a GBK page.
+    m_server.set_error_handler([](const httplib::Request &, httplib::Response &response) {
+        if (response.body.empty())
+            sendPage(response, response.status, renderErrorPage(response.status));
+    });
+}
+
+void Service::answer(const httplib::Request &request, httplib::Response &response)
+{
+    const CookieSeen cookie = sessionCookieOf(request);
+    m_log.write(request.method, request.target, request.get_header_value("User-Agent"),
+                cookie.present);
+
+    if (request.method != "GET" && request.method != "HEAD") {
+        response.set_header("Allow", "GET");
+        sendPage(response, 405, renderErrorPage(405));
+        return;
+    }
+
+    const Target target = splitTarget(request.target);
+    const std::string path = percentDecode(target.path);
+
+    if (path == "/soft.asp") {
+        const SoftReply reply = m_soft.handle(Query(target.query));
+        if (reply.sessionToken) {
+            response.set_header("Set-Cookie", std::string(Sessions::CookieName) + "=" +
+                                                  *reply.sessionToken + "; Path=/; HttpOnly");
+        }
+        sendText(response, reply.status, reply.text);
+        return;
+    }
+    if (path == "/quit.asp") {
+        if (cookie.token)
+            m_sessions.close(*cookie.token);
+        sendText(response, 200, "ok");
+        return;
+    }
+    if (path == "/SmallNews.asp") {
+        sendPage(response, 200, renderNewsStrip());
+        return;
+    }
+    if (const PageSection *section =
+            path.size() > 1 && path.front() == '/' ? findPageSection(path.substr(1)) : nullptr) {
+        Visitor visitor;
+        if (cookie.token)
+            visitor.name = m_sessions.userOf(*cookie.token);
+        AccountRecord account;
+        if (visitor.name && m_accounts.profile(*visitor.name, &account) == Database::Read::Found)
+            visitor.account = account;
+        sendPage(response, 200, renderSectionPage(*section, visitor));
+        return;
+    }
+    sendPage(response, 404, renderErrorPage(404));
+}
+
+} // namespace kelvo::demo

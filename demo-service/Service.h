@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Accounts.h"
+#include "RequestLog.h"
+#include "Sessions.h"
+#include "SoftEndpoint.h"
+
+#include <httplib.h>
+
+namespace kelvo::demo {
+
+// The HTTP face of the service: every request is logged once, then answered here.
+class Service
+{
+public:
+    Service(Accounts &accounts, Sessions &sessions, RequestLog &log, bool signupClosed);
+
+    httplib::Server &server() { return m_server; }
+
+private:
+    void answer(const httplib::Request &request, httplib::Response &response);
+
+    Accounts &m_accounts;
+    Sessions &m_sessions;
+    RequestLog &m_log;
+    SoftEndpoint m_soft;
+    httplib::Server m_server;
+};
+
+} // namespace kelvo::demo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "service/Addresses.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Plain HTTP against the demo service, with the cookie and user agent under the test's control.
+namespace kelvo::test {
+
+struct HttpReply
+{
+    bool arrived = false; // a complete response came back
+    int status = 0;
+    QByteArray contentType;
+    QList<QByteArray> setCookies;
+    QByteArray body;
+    QString text() const; // the body decoded from GBK
+};
+
+HttpReply httpGet(const QString &url, const QByteArray &cookie = {},
+                  const QByteArray &userAgent = {});
+
+// "KELVOSESSION=<token>" from a sign-in reply, empty when it set none.
+QByteArray sessionCookie(const HttpReply &reply);
+
+// soft.asp under the root with the pairs encoded as the client encodes them.
+QString softAddress(const QString &root, const QList<QueryPair> &pairs);
+
+// Sends raw bytes on a fresh connection and returns what came back before it closed.
+QByteArray rawExchange(quint16 port, const QByteArray &request, int timeoutMs = 5000);
+
+} // namespace kelvo::test
