@@ -282,14 +282,17 @@ bool WritePrivateProfileString(const QByteArray &section, const QByteArray &key,
         return false;
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     // Owner only: the file holds the sealed password.
     if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
         file.cancelWriting();
         return false;
     }
-    if (file.write(content) != content.size()) {
+    // QSaveFile (Qt 6.4) renames a short file into place when a write failed inside commit(),
+    // so every byte is known to be written before commit() is reached.
+    if (file.write(content) != content.size() || !file.flush() ||
+        file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }
