@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The container of a skin: the four bytes ".SHE", a format version, the length and CRC-32 of
+// the content, then the content itself (UTF-8 skin text, see SkinTheme.h).
+//
+//   offset  size  field
+//   0       4     ".SHE"
+//   4       2     version, little-endian (SkinFileVersion)
+//   6       2     reserved, 0
+//   8       4     content length in bytes, little-endian
+//   12      4     CRC-32 (IEEE 802.3) of the content, little-endian
+//   16      n     content
+namespace kelvo::skin {
+
+constexpr quint16 SkinFileVersion = 1;
+constexpr int SkinHeaderSize = 16;
+
+enum class SkinFileStatus
+{
+    Ok,
+    NotASkin,
+    UnknownVersion,
+    Damaged
+};
+
+struct SkinFileContent
+{
+    SkinFileStatus status = SkinFileStatus::NotASkin;
+    QString text;
+};
+
+SkinFileContent ReadSkinFile(const unsigned char *data, qsizetype size);
+QByteArray WriteSkinFile(const QString &text);
+quint32 Crc32(const QByteArray &bytes);
+
+} // namespace kelvo::skin

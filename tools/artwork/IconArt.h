@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QImage>
+
+namespace art {
+
+// The program icon at one size: a gold K over a rising line on a deep blue tile.
+QImage programIcon(int size);
+
+} // namespace art

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QImage>
+
+namespace art {
+
+// The sign-in window's background, 574 x 344 px: banner, dark band with the two fields,
+// the sign-in face, the sign-up panel and the words beside the remember toggle.
+QImage loginPicture();
+
+} // namespace art

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QImage>
+
+namespace art {
+
+// The sign-up window's background, 368 x 420 px: banner, heading, four labels, red hints
+// and note, the sign-up face and the words back to sign-in.
+QImage regUserPicture();
+
+} // namespace art
