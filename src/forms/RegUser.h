@@ -1,0 +1,53 @@
+#pragma once
+
+#include "PictureForm.h"
+#include "platform/Inet.h"
+#include "service/AccountRequests.h"
+
+class QLineEdit;
+
+namespace kelvo {
+
+class ClickArea;
+
+// The sign-up window, opened from the sign-in window.
+class RegUser : public PictureForm, public SignUpWindow
+{
+    Q_OBJECT
+public:
+    explicit RegUser(QWidget *parent = nullptr);
+    void runLoad() {} // no load step of its own
+
+    void BtnReg_Click();
+    void BackLogin_Click();
+
+    QLineEdit *Uname() const { return m_uname; }
+    QLineEdit *Upass() const { return m_upass; }
+    QLineEdit *CfgPass() const { return m_cfgPass; }
+    QLineEdit *UInfo() const { return m_uinfo; }
+    ClickArea *BtnReg() const { return m_btnReg; }
+    ClickArea *BackLogin() const { return m_backLogin; }
+
+    // SignUpWindow
+    Inet &regInet() override { return RegInet; }
+    QString unameText() const override;
+    QString upassText() const override;
+    QString uinfoText() const override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // The first failing field check: shows its message and moves the focus; false if none.
+    bool failsFieldCheck();
+
+    QLineEdit *m_uname;
+    QLineEdit *m_upass;
+    QLineEdit *m_cfgPass;
+    QLineEdit *m_uinfo;
+    ClickArea *m_btnReg;
+    ClickArea *m_backLogin;
+    Inet RegInet;
+};
+
+} // namespace kelvo

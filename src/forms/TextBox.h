@@ -1,0 +1,20 @@
+#pragma once
+
+class QLineEdit;
+class QString;
+class QWidget;
+
+namespace kelvo {
+
+struct TextBoxOptions
+{
+    bool password = false;
+    bool lightGrey = true; // back colour light grey 224 with black text
+};
+
+// A text box of the sign-in and sign-up windows: at most 12 characters, a password box masks
+// every character with "*", Enter does nothing.
+QLineEdit *makeTextBox(QWidget *parent, const QString &accessibleName,
+                       const TextBoxOptions &options);
+
+} // namespace kelvo

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QLabel>
+
+namespace kelvo {
+
+// A label that reports clicks, used as a tick box: screen readers see a check box that is
+// ticked while the label shows the given mark.
+class ToggleLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    ToggleLabel(const QString &accessibleName, const QString &mark, QWidget *parent);
+
+    bool showsMark() const { return text() == m_mark; }
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString m_mark;
+    bool m_pressed = false;
+};
+
+} // namespace kelvo
