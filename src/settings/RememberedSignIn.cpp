@@ -91,8 +91,11 @@ void WriteRememberedSignIn(const QString &uname, const QString &upass, const QSt
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
     writeText(UnameKey, uname, RememberedSignInFile());
-    writeText(UpassKey, upass.isEmpty() ? QString() : SealedPassword(upass),
-              RememberedSignInFile());
+    QString sealed = upass.isEmpty() ? QString() : SealedPassword(upass);
+    // A seal the reader would cut short could never be opened again.
+    if (sealed.size() >= SealedRoom)
+        sealed.clear();
+    writeText(UpassKey, sealed, RememberedSignInFile());
     writeText(RemUserKey, remUser, RememberedSignInFile());
 }
 

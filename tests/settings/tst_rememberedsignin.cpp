@@ -33,6 +33,8 @@ private slots:
     void rememberingOnStoresMarkAndSealedPassword();
     void writtenValuesReadBack_data();
     void writtenValuesReadBack();
+    void longPasswords_data();
+    void longPasswords();
     void olderPlainPasswordIsReplaced_data();
     void olderPlainPasswordIsReplaced();
     void otherLinesSurviveEveryWrite_data();
@@ -245,6 +247,24 @@ void TestRememberedSignIn::writtenValuesReadBack()
     QCOMPARE(sealed.isEmpty(), upass.isEmpty());
     QVERIFY(
         QRegularExpression(QStringLiteral("^(K1F\\.[A-Za-z0-9_-]+)?$")).match(sealed).hasMatch());
+}
+
+void TestRememberedSignIn::longPasswords_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("remembered");
+    QTest::newRow("far beyond the window's twelve") << 600 << true;
+    QTest::newRow("too long for the room its seal is read into") << 800 << false;
+}
+
+void TestRememberedSignIn::longPasswords()
+{
+    QFETCH(int, length);
+    QFETCH(bool, remembered);
+    const QString password(length, QLatin1Char('p'));
+    WriteRememberedSignIn(QStringLiteral("u"), password, RememberMark);
+    // Never a cut seal that would come back as a wrong password.
+    QCOMPARE(ReadRememberedSignIn().Upass, remembered ? password : QString());
 }
 
 void TestRememberedSignIn::olderPlainPasswordIsReplaced_data()
