@@ -51,6 +51,12 @@ Service::Service(Accounts &accounts, Sessions &sessions, RequestLog &log, bool s
     m_server.set_read_timeout(2);
     m_server.set_write_timeout(5);
     m_server.set_payload_max_length(64 * 1024);
+    // The library's default adds SO_REUSEPORT, which would let a second copy share the port
+    // silently; a port in use must be an error at start.
+    m_server.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     // Routing by hand: exact paths, no regular expressions over long targets.
     m_server.set_pre_routing_handler(
         [this](const httplib::Request &request, httplib::Response &response) {

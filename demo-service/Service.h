@@ -6,6 +6,7 @@
 #include "SoftEndpoint.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 namespace kelvo::demo {
 
