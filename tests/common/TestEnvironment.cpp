@@ -13,6 +13,9 @@ void prepareEnvironment()
     QStandardPaths::setTestModeEnabled(true);
     static QTemporaryDir home;
     if (home.isValid()) {
+        // Test mode puts Qt's locations under $HOME/.qttest and ignores the XDG variables, so
+        // HOME itself is private to the test.
+        qputenv("HOME", home.path().toLocal8Bit());
         QDir(home.path()).mkpath(QStringLiteral("config"));
         QDir(home.path()).mkpath(QStringLiteral("data"));
         qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
