@@ -84,12 +84,12 @@ void Login::Form_Load()
     const RememberedSignIn remembered = ReadRememberedSignIn();
     m_uname->setText(remembered.Uname);
     m_upass->setText(remembered.Upass);
-    m_remUser->setText(remembered.RemUser);
+    m_remUser->setCaption(remembered.RemUser);
 }
 
 void Login::RemUser_Click()
 {
-    m_remUser->setText(m_remUser->text().isEmpty() ? RememberMark : QString());
+    m_remUser->setCaption(m_remUser->text().isEmpty() ? RememberMark : QString());
 }
 
 void Login::LoginBtn_Click()

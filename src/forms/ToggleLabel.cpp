@@ -38,6 +38,18 @@ ToggleLabel::ToggleLabel(const QString &accessibleName, const QString &mark, QWi
     setAccessibleName(accessibleName);
 }
 
+void ToggleLabel::setCaption(const QString &caption)
+{
+    const bool wasTicked = showsMark();
+    setText(caption);
+    if (wasTicked != showsMark()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void ToggleLabel::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = event->button() == Qt::LeftButton;

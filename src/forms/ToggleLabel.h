@@ -13,6 +13,8 @@ public:
     ToggleLabel(const QString &accessibleName, const QString &mark, QWidget *parent);
 
     bool showsMark() const { return text() == m_mark; }
+    // setText that also tells screen readers when the tick comes or goes.
+    void setCaption(const QString &caption);
 
 signals:
     void clicked();
