@@ -1,7 +1,37 @@
+#include "forms/FormRef.h"
+#include "forms/Login.h"
+#include "platform/BrowserEnvironment.h"
+#include "service/Addresses.h"
+#include "service/ServiceRoot.h"
+#include "settings/RememberedSignIn.h"
+
 #include <QApplication>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    using namespace kelvo;
+    StartupOptions options;
+    {
+        // Settings are read before any window (and without a display, for --help).
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("kelvo"));
+        options = ParseStartupOptions(QCoreApplication::arguments(),
+                                      QCoreApplication::applicationDirPath(),
+                                      RememberedSignInFile());
+    }
+    if (options.action != StartupOptions::Action::Run) {
+        std::fputs(options.output.toLocal8Bit().constData(),
+                   options.action == StartupOptions::Action::ExitSuccess ? stdout : stderr);
+        return options.exitCode;
+    }
+    setServiceBaseUrl(options.serviceBaseUrl);
+
+    prepareBrowserEnvironment();
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("kelvo"));
+    QApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION));
+    FormRef<Login>::get().show();
+    return app.exec();
 }

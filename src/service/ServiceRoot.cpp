@@ -46,7 +46,7 @@ StartupOptions ParseStartupOptions(const QStringList &arguments, const QString &
         options.exitCode = 2;
         return options;
     }
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         options.action = StartupOptions::Action::ExitSuccess;
         options.output = parser.helpText();
         return options;
