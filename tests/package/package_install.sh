@@ -19,7 +19,8 @@ done
 root="$scratch/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
-dpkg --root="$root" --force-depends --force-script-chrootless --log=/dev/null -i "$deb" >/dev/null
+dpkg --root="$root" --force-depends --force-script-chrootless --log=/dev/null -i "$deb" >"$scratch/dpkg.log" 2>&1 ||
+    { cat "$scratch/dpkg.log"; exit 1; }
 dpkg --root="$root" -L kelvo >"$scratch/files"
 for path in /usr/bin/kelvo /usr/share/applications/kelvo.desktop \
     /usr/share/metainfo/cn.kelvo.Client.metainfo.xml \
@@ -40,6 +41,9 @@ if [[ $(id -u) -eq 0 ]]; then
     chmod 755 "$scratch"
     run_as=(runuser -u nobody --)
 fi
-help=$(env -u XDG_CONFIG_HOME HOME=/tmp/kelvo-nobody-home "${run_as[@]}" "$root/usr/bin/kelvo" --help)
-[[ "$help" == *"/tmp/kelvo-nobody-home/.config/kelvo/myini.ini"* ]] || { echo "$help" >&2; exit 1; }
+help=$(env -u XDG_CONFIG_HOME "${run_as[@]}" "$root/usr/bin/kelvo" --help)
+remembered=$(sed -n 's/^ *remembered sign-in *//p' <<<"$help")
+echo "remembered file of the installed program: $remembered"
+[[ "$remembered" == */.config/kelvo/myini.ini && "$remembered" != "$root"* ]] ||
+    { echo "$help" >&2; exit 1; }
 echo "package ok"
