@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class QNetworkCookie;
+class QUrl;
+class QWebEngineProfile;
+
+namespace kelvo {
+
+// The one named, persistent browser profile of the windows. Its cookie store mirrors the
+// account requests' cookie jar both ways: the session cookie of the sign-in reply goes with
+// every page, and cookies that pages set go with the heartbeat and the quit notice.
+// Shared by its holders; each holder deletes its views and pages before letting go of it.
+class BrowserProfile : public QObject
+{
+    Q_OBJECT
+public:
+    static std::shared_ptr<BrowserProfile> acquire();
+    ~BrowserProfile() override;
+
+    QWebEngineProfile *profile() const { return m_profile; }
+
+private:
+    BrowserProfile();
+    void pushToBrowser(const QNetworkCookie &cookie, const QUrl &url);
+
+    QWebEngineProfile *m_profile = nullptr;
+};
+
+} // namespace kelvo

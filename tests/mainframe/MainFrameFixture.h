@@ -1,0 +1,42 @@
+#pragma once
+
+#include "DemoService.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace kelvo {
+class BrowserView;
+}
+
+namespace kelvo::test {
+
+// The demo service with one subscriber, and a sign-in through the account request, so the
+// session cookie sits in the shared cookie jar as after a real sign-in.
+struct MainFrameFixture
+{
+    static inline const QString User = QStringLiteral("kelvo01");
+    static inline const QString Password = QStringLiteral("secret01");
+
+    DemoService service;
+
+    bool start();
+    // Signs user in (the demo service knows User; others are signed up first).
+    bool signIn(const QString &user, const QString &password);
+};
+
+// A private runtime folder for the single-instance lock, so each frame of a test finds the
+// name free and no test meets a copy that the user runs.
+void usePrivateRuntimeFolder();
+
+bool waitForLoad(BrowserView *view, int timeoutMs = 15000);
+// The page's HTML as the browser holds it now.
+QString pageHtml(BrowserView *view);
+// The requests logged for this path prefix, parsed.
+QList<LoggedRequest> loggedRequests(DemoService &service, const QString &pathPrefix);
+// An address on loopback where nothing listens.
+QString unreachableBaseUrl();
+
+} // namespace kelvo::test

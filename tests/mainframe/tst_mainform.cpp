@@ -1,0 +1,270 @@
+#include "forms/MainForm.h"
+#include "forms/PageCatalogue.h"
+#include "forms/WebForm.h"
+#include "MainFrameFixture.h"
+#include "platform/BrowserEnvironment.h"
+#include "platform/BrowserView.h"
+#include "platform/Inet.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+#include "ScriptedHttpServer.h"
+#include "service/Addresses.h"
+#include "service/SoftConst.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QScreen>
+#include <QtTest>
+
+using namespace kelvo;
+using test::loggedRequests;
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loadOpensStartPageAndNewsStrip();
+    void menuBarShowsTheCatalogue();
+    void menuItemsShowTheirPages();
+    void staysMaximized();
+    void closeSendsExactlyOneQuitNotice_data();
+    void closeSendsExactlyOneQuitNotice();
+    void secondCloseWhileWaitingSendsNoSecondNotice();
+
+private:
+    MainForm *loadFrame();
+
+    test::MainFrameFixture m_fixture;
+    QPointer<MainForm> m_form;
+    QList<MessageBoxCall> m_boxes;
+};
+
+void TestMainForm::initTestCase()
+{
+    MessageBoxSeam::setHandler([this](const MessageBoxCall &call) { m_boxes << call; });
+    QVERIFY(m_fixture.start());
+}
+
+void TestMainForm::init()
+{
+    test::usePrivateRuntimeFolder();
+    setServiceBaseUrl(m_fixture.service.baseUrl());
+    m_fixture.service.clearLog();
+    m_boxes.clear();
+}
+
+void TestMainForm::cleanup()
+{
+    delete m_form;
+    QCOMPARE(m_boxes.size(), 0); // the frame itself never shows a box
+}
+
+MainForm *TestMainForm::loadFrame()
+{
+    m_form = new MainForm;
+    m_form->setAttribute(Qt::WA_DeleteOnClose);
+    m_form->runLoad();
+    m_form->show();
+    return m_form;
+}
+
+void TestMainForm::loadOpensStartPageAndNewsStrip()
+{
+    MainForm *form = loadFrame();
+    WebForm *view = form->webForm();
+    QVERIFY(view);
+    // The heartbeat runs from the load on.
+    QCOMPARE(view->timer1Interval(), 10000);
+    QCOMPARE(form->windowTitle(), SoftConst::FrameCaption);
+    QVERIFY(form->windowState() & Qt::WindowMaximized);
+
+    QVERIFY(m_fixture.service.waitForRequest("zaobao.asp"));
+    QVERIFY(m_fixture.service.waitForRequest("SmallNews.asp"));
+    QVERIFY(test::waitForLoad(view->WebBrowser()) || view->documentBound());
+    const QList<test::LoggedRequest> start = loggedRequests(m_fixture.service, "zaobao.asp");
+    const QList<test::LoggedRequest> news = loggedRequests(m_fixture.service, "SmallNews.asp");
+    QCOMPARE(start.size(), 1);
+    QCOMPARE(news.size(), 1);
+    QCOMPARE(start.first().userAgent, StartPageHeaders.mid(QStringLiteral("User-Agent:").size()));
+    QVERIFY(start.first().query.startsWith(QStringLiteral("t=")));
+    QVERIFY(start.first().cookie);
+    QVERIFY(!news.first().userAgent.contains(QStringLiteral("KelvoAgent")));
+    QVERIFY(news.first().query.startsWith(QStringLiteral("t=")));
+    // The load takes no follow-up step of the catalogue.
+    QCOMPARE(view->WebBrowser()->FullScreen(), false);
+    QCOMPARE(form->gundong()->FullScreen(), false);
+    // The page greets the signed-in user: the sign-in cookie reached it.
+    QTRY_VERIFY_WITH_TIMEOUT(test::pageHtml(view->WebBrowser())
+                                 .contains(QStringLiteral("欢迎，") + test::MainFrameFixture::User),
+                             10000);
+    // What the page loads after itself keeps the browser's own user agent.
+    QTRY_VERIFY_WITH_TIMEOUT(!loggedRequests(m_fixture.service, "favicon.ico").isEmpty(), 10000);
+    for (const test::LoggedRequest &request : loggedRequests(m_fixture.service, "favicon.ico"))
+        QVERIFY(!request.userAgent.contains(QStringLiteral("KelvoAgent")));
+
+    // Placing: the view and its browser from the screen, the strip across the screen.
+    const QSizeF screen = twips::screenSize();
+    const QRect placed(0, 0, twips::toPixels(screen.width()),
+                       twips::toPixels(float(screen.height()) - 2100.0f));
+    QCOMPARE(view->geometry(), placed);
+    QCOMPARE(view->WebBrowser()->geometry(), placed);
+    QVERIFY(view->isVisible());
+    QCOMPARE(form->workArea()->subWindowList(), QList<QMdiSubWindow *>{view});
+    QCOMPARE(form->gundong()->geometry(), QRect(0, 0, twips::toPixels(screen.width()), 33));
+    QCOMPARE(form->Picture1()->height(), 33);
+    QCOMPARE(form->StatusBar1()->height(), 2);
+    QCOMPARE(form->Picture1()->palette().color(QPalette::Window),
+             form->palette().color(QPalette::WindowText));
+    QCOMPARE(form->StatusBar1()->y(), form->Picture1()->y() + 33);
+
+    QTRY_VERIFY_WITH_TIMEOUT(test::pageHtml(form->gundong()).contains(QStringLiteral("</")), 10000);
+    QTest::qWait(300); // let both pages paint
+    const QString shot = QStringLiteral(KELVO_BUILD_DIR "/mainframe.png");
+    QVERIFY(form->grab().save(shot));
+}
+
+void TestMainForm::menuBarShowsTheCatalogue()
+{
+    MainForm *form = loadFrame();
+    const QStringList expectedNames{"zhengce", "YuJin",  "ShiZhan", "CaoPan", "LeiDa",
+                                    "LieGu1",  "LieGu2", "LeiGu",   "JieMi",  "Zhanji",
+                                    "YouJian", "SheZhi", "BangZhu"};
+    const QStringList expectedCaptions{
+        "政策早报",         "猎股池",           "实战操盘训练营", "Kelvo操盘计划", "黑马雷达",
+        "猎股一号",         "猎股二号",         "猎股资讯",       "游资揭秘",      "战绩回顾",
+        "邮\u3000\u3000件", "设\u3000\u3000置", "使用帮助"};
+    QStringList names;
+    QStringList captions;
+    for (QAction *action : form->menuBar()->actions()) {
+        names << action->objectName();
+        captions << action->text();
+        QVERIFY(!action->menu());
+        QVERIFY(action->shortcut().isEmpty());
+        QVERIFY(action->isEnabled() && action->isVisible() && !action->isCheckable());
+    }
+    QCOMPARE(names, expectedNames);
+    QCOMPARE(captions, expectedCaptions);
+}
+
+void TestMainForm::menuItemsShowTheirPages()
+{
+    MainForm *form = loadFrame();
+    QVERIFY(m_fixture.service.waitForRequest("SmallNews.asp"));
+    const QList<QAction *> actions = form->menuBar()->actions();
+    const QList<CatalogueRow> &rows = PageCatalogue::menuRows();
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        m_fixture.service.clearLog();
+        actions.at(i)->trigger();
+        QVERIFY2(m_fixture.service.waitForRequest(rows.at(i).path), qPrintable(rows.at(i).item));
+    }
+}
+
+void TestMainForm::staysMaximized()
+{
+    MainForm *form = loadFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const bool managed = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QRect available = form->screen()->availableGeometry();
+    auto maximizedOnScreen = [&] {
+        return form->windowState() == Qt::WindowMaximized &&
+               (!managed || form->frameGeometry().width() >= available.width() - 2);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(maximizedOnScreen(), 5000);
+
+    form->showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(maximizedOnScreen(), 5000);
+    form->setWindowState(Qt::WindowNoState);
+    QTRY_VERIFY_WITH_TIMEOUT(maximizedOnScreen(), 5000);
+
+    if (!managed)
+        return; // the offscreen platform cannot minimize
+    form->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(form->windowState() & Qt::WindowMinimized, 5000);
+    QTest::qWait(200);
+    QVERIFY(form->windowState() & Qt::WindowMinimized); // minimizing is allowed
+    form->showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(maximizedOnScreen(), 5000);
+}
+
+void TestMainForm::closeSendsExactlyOneQuitNotice_data()
+{
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("service answers") << true;
+    QTest::newRow("service unreachable") << false;
+}
+
+void TestMainForm::closeSendsExactlyOneQuitNotice()
+{
+    QFETCH(bool, reachable);
+    MainForm *form = loadFrame();
+    QVERIFY(m_fixture.service.waitForRequest("SmallNews.asp"));
+    if (!reachable)
+        setServiceBaseUrl(test::unreachableBaseUrl());
+    m_fixture.service.clearLog();
+
+    QVERIFY(form->close());
+    QTRY_VERIFY(m_form.isNull()); // closed and gone
+    QTest::qWait(200);
+    const QList<test::LoggedRequest> quits = loggedRequests(m_fixture.service, "quit.asp");
+    QCOMPARE(quits.size(), reachable ? 1 : 0);
+    if (reachable) {
+        QVERIFY(quits.first().query.startsWith(QStringLiteral("t=")));
+        QVERIFY(quits.first().cookie);
+    }
+}
+
+void TestMainForm::secondCloseWhileWaitingSendsNoSecondNotice()
+{
+    MainForm *form = loadFrame();
+    QVERIFY(m_fixture.service.waitForRequest("SmallNews.asp"));
+    // A service that takes about a second to answer the notice.
+    test::ScriptedHttpServer slow;
+    QVERIFY(slow.listen());
+    slow.setResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    slow.setMode(test::ScriptedHttpServer::Mode::Trickle);
+    slow.setTrickleIntervalMs(15);
+    setServiceBaseUrl(slow.baseUrl());
+
+    int turns = 0;
+    QTimer pulse;
+    connect(&pulse, &QTimer::timeout, [&] { ++turns; });
+    pulse.start(20);
+    bool secondCame = false;
+    bool rawAccepted = true;
+    QTimer::singleShot(300, form, [&] {
+        secondCame = true;
+        form->close();
+        // A close request delivered straight to the frame, as a window manager's may be.
+        QCloseEvent raw;
+        QCoreApplication::sendEvent(form, &raw);
+        rawAccepted = raw.isAccepted();
+    });
+    QVERIFY(form->close());
+    QVERIFY(secondCame);
+    QVERIFY(!rawAccepted);
+    QVERIFY2(turns >= 20, qPrintable(QString::number(turns))); // the window kept running
+    QTRY_VERIFY(m_form.isNull());
+    QCOMPARE(slow.requestCount(), 1);
+    QVERIFY(slow.requestLines().first().startsWith("GET /quit.asp?t="));
+}
+
+int main(int argc, char **argv)
+{
+    test::prepareEnvironment();
+    prepareBrowserEnvironment();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestMainForm test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainform.moc"
