@@ -186,7 +186,8 @@ void TestMainForm::staysMaximized()
     QTRY_VERIFY_WITH_TIMEOUT(maximizedOnScreen(), 5000);
 
     if (!managed)
-        return; // the offscreen platform cannot minimize
+        return;        // the offscreen platform cannot minimize
+    QTest::qWait(500); // the window manager's answers to the maximizing above come first
     form->showMinimized();
     QTRY_VERIFY_WITH_TIMEOUT(form->windowState() & Qt::WindowMinimized, 5000);
     QTest::qWait(200);

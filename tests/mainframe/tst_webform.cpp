@@ -55,6 +55,8 @@ private slots:
     void cookieOfLaterSignInReachesPages();
     void cookieSetByPageReachesAccountRequests();
     void unreachableServiceShowsNoticeAndNextChoiceRetries();
+    void linkForNewWindowOpensInTheView();
+    void downloadIsSavedToDownloadFolder();
     void zoomKeys_data();
     void zoomKeys();
 
@@ -397,6 +399,40 @@ void TestWebForm::unreachableServiceShowsNoticeAndNextChoiceRetries()
     QVERIFY(m_fixture.service.waitForRequest("zhanji.asp"));
     QTRY_VERIFY_WITH_TIMEOUT(test::pageHtml(browser).contains(QStringLiteral("欢迎，")), 10000);
     QVERIFY(!browser->browserPage()->failedUrl().isValid());
+}
+
+void TestWebForm::linkForNewWindowOpensInTheView()
+{
+    BrowserView *browser = m_view->WebBrowser();
+    const QString target = m_fixture.service.baseUrl() + QStringLiteral("helps.asp?t=new");
+    browser->setHtml(QStringLiteral("<a href=\"%1\" target=\"_blank\" style=\"display:block;"
+                                    "width:100%;height:400px\">link</a>")
+                         .arg(target),
+                     QUrl(m_fixture.service.baseUrl()));
+    QVERIFY(test::waitForLoad(browser));
+    QWidget *surface = browser->focusProxy() ? browser->focusProxy() : browser;
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 40));
+    QTRY_COMPARE_WITH_TIMEOUT(browser->url(), QUrl(target), 10000);
+    QCOMPARE(loggedRequests(m_fixture.service, "helps.asp").value(0).query,
+             QStringLiteral("t=new"));
+}
+
+void TestWebForm::downloadIsSavedToDownloadFolder()
+{
+    test::ScriptedHttpServer files;
+    QVERIFY(files.listen());
+    files.setResponse("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                      "Content-Disposition: attachment; filename=\"report.txt\"\r\n"
+                      "Content-Length: 6\r\nConnection: close\r\n\r\nreport");
+    m_view->WebBrowser()->Navigate(files.baseUrl() + QStringLiteral("report.txt"));
+    // The test environment's private home holds the download folder.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QVERIFY(folder.startsWith(QDir::tempPath()));
+    const QString saved = folder + QStringLiteral("/report.txt");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() == 6, 10000);
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("report"));
 }
 
 void TestWebForm::zoomKeys_data()
