@@ -12,8 +12,6 @@
 namespace kelvo {
 namespace {
 
-const QString RetryLink = QStringLiteral("重试");
-
 bool isWebAddress(const QUrl &url)
 {
     return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
@@ -40,7 +38,7 @@ QString BrowserPage::unreachableNotice(const QUrl &failed)
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
                           "</head><body style=\"margin:4px;font-size:14px\">%1 "
                           "<a href=\"%2\">%3</a></body></html>")
-        .arg(SoftConst::MsgUnreachable.toHtmlEscaped(), href, RetryLink);
+        .arg(SoftConst::MsgUnreachable.toHtmlEscaped(), href, SoftConst::RetryLink);
 }
 
 void BrowserPage::navigate(const QWebEngineHttpRequest &request)

@@ -17,6 +17,7 @@ inline const QString MsgSignUpClosed = QStringLiteral("系统暂时关闭，不�
 inline const QString MsgSignUpRejected =
     QStringLiteral("注册失败，用户名已经被占用，请选择其他用户名！");
 inline const QString MsgUnreachable = QStringLiteral("无法连接服务器，请检查网络后重试！");
+inline const QString RetryLink = QStringLiteral("重试"); // on the page shown instead of an error
 
 // Field checks.
 inline const QString MsgEnterUserName = QStringLiteral("请输入用户名！");
