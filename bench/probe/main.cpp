@@ -1,0 +1,180 @@
+// bench_xprobe: measures the client from outside, through the X server: the first paint of a
+// program's window, a timed click, the gaps between repaints, and where the menu bar's items
+// lie (from the highlight that hovering draws). Prints key=value lines for bench/run-all.
+#include "XWatch.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <tuple>
+#include <vector>
+
+using namespace kelvo::bench;
+
+namespace {
+
+int usage()
+{
+    std::fputs("usage: bench_xprobe firstpaint TIMEOUT_S -- COMMAND [ARG...]\n"
+               "       bench_xprobe click PID X Y          (window coordinates)\n"
+               "       bench_xprobe gaps PID SECONDS\n"
+               "       bench_xprobe menuscan PID ROW_Y ROW_BOTTOM\n",
+               stderr);
+    return 2;
+}
+
+void endGroup(pid_t pid)
+{
+    kill(-pid, SIGTERM);
+    for (int i = 0; i < 60; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        usleep(50000);
+    }
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// Time from just before the program is started to the first drawing into one of its windows.
+int firstPaint(double timeout, char **command)
+{
+    XWatch watch;
+    if (!watch.open())
+        return std::fputs("bench_xprobe: no X display with DAMAGE\n", stderr), 1;
+    const double start = monotonicSeconds();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        execvp(command[0], command);
+        std::perror(command[0]);
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    watch.setOwners({pid});
+    double painted = 0;
+    watch.run(start + timeout, [&](const XWatch::Damage &d) {
+        painted = d.at;
+        return false;
+    });
+    endGroup(pid);
+    if (painted == 0)
+        return std::fputs("bench_xprobe: no paint before the time-out\n", stderr), 1;
+    std::printf("paint_ms=%.3f\n", (painted - start) * 1e3);
+    return 0;
+}
+
+int click(pid_t pid, int x, int y)
+{
+    XWatch watch;
+    if (!watch.open())
+        return 1;
+    Rect area;
+    if (!watch.largestWindow(pid, &area))
+        return std::fputs("bench_xprobe: the program shows no window\n", stderr), 1;
+    const double epochBefore = epochMilliseconds();
+    const double monoBefore = monotonicSeconds();
+    const double at = watch.click(area.x + x, area.y + y);
+    std::printf("click_epoch_ms=%.3f\n", epochBefore + (at - monoBefore) * 1e3);
+    return 0;
+}
+
+// Repaints of the program's windows over a span: the largest gap between two of them.
+int gaps(pid_t pid, double seconds)
+{
+    XWatch watch;
+    if (!watch.open())
+        return 1;
+    watch.setOwners({pid});
+    const double start = monotonicSeconds();
+    std::vector<double> frames;
+    watch.run(start + seconds, [&](const XWatch::Damage &d) {
+        // Rectangles of one repaint arrive together; count a repaint once.
+        if (frames.empty() || d.at - frames.back() > 0.002)
+            frames.push_back(d.at);
+        return true;
+    });
+    if (frames.size() < 2)
+        return std::fputs("bench_xprobe: fewer than two repaints\n", stderr), 1;
+    std::vector<double> gapsMs;
+    double worstAt = 0, worst = 0;
+    // The span's edges count as well: a program that froze at the end has a gap there.
+    gapsMs.push_back((frames.front() - start) * 1e3);
+    for (size_t i = 1; i < frames.size(); ++i) {
+        const double gap = (frames[i] - frames[i - 1]) * 1e3;
+        gapsMs.push_back(gap);
+        if (gap > worst) {
+            worst = gap;
+            worstAt = frames[i - 1] - start;
+        }
+    }
+    gapsMs.push_back((start + seconds - frames.back()) * 1e3);
+    const double edge = std::max(gapsMs.front(), gapsMs.back());
+    if (edge > worst)
+        worst = edge;
+    std::sort(gapsMs.begin(), gapsMs.end());
+    std::printf("repaints=%zu\nmax_gap_ms=%.1f\nworst_at_s=%.1f\np99_gap_ms=%.1f\n", frames.size(),
+                worst, worstAt, gapsMs[gapsMs.size() * 99 / 100]);
+    return 0;
+}
+
+// Hovering draws the highlight of the item under the pointer; its rectangles give the items.
+int menuScan(pid_t pid, int rowY, int rowBottom)
+{
+    XWatch watch;
+    if (!watch.open())
+        return 1;
+    Rect area;
+    if (!watch.largestWindow(pid, &area))
+        return std::fputs("bench_xprobe: the program shows no window\n", stderr), 1;
+    watch.setOwners({pid});
+    std::set<std::tuple<int, int, int, int>> seen;
+    for (int x = 1; x < area.width; x += 4) {
+        watch.movePointer(area.x + x, area.y + rowY);
+        watch.run(monotonicSeconds() + 0.03, [&](const XWatch::Damage &d) {
+            if (d.area.y + d.area.height <= rowBottom && d.area.width < area.width / 2)
+                seen.insert({d.area.x, d.area.y, d.area.width, d.area.height});
+            return true;
+        });
+    }
+    watch.movePointer(area.x + area.width / 2, area.y + area.height / 2);
+    // Keep the outermost rectangles: an item's highlight may also be drawn in parts.
+    std::vector<std::tuple<int, int, int, int>> items;
+    for (const auto &r : seen) {
+        const auto [x, y, w, h] = r;
+        bool inside = false;
+        for (const auto &o : seen) {
+            const auto [ox, oy, ow, oh] = o;
+            if (o != r && ox <= x && oy <= y && ox + ow >= x + w && oy + oh >= y + h)
+                inside = true;
+        }
+        if (!inside)
+            items.push_back(r);
+    }
+    for (const auto &[x, y, w, h] : items)
+        std::printf("item=%d,%d,%d,%d\n", x, y, w, h);
+    return items.empty() ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return usage();
+    const char *what = argv[1];
+    if (!std::strcmp(what, "firstpaint") && argc >= 5 && !std::strcmp(argv[3], "--"))
+        return firstPaint(std::atof(argv[2]), argv + 4);
+    if (!std::strcmp(what, "click") && argc == 5)
+        return click(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (!std::strcmp(what, "gaps") && argc == 4)
+        return gaps(std::atoi(argv[2]), std::atof(argv[3]));
+    if (!std::strcmp(what, "menuscan") && argc == 5)
+        return menuScan(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    return usage();
+}
