@@ -1,0 +1,142 @@
+"""A private X display with a window manager, the accessibility bus, and the hands and eyes of
+a person in front of it: the mouse, the keyboard and screenshots."""
+
+import os
+import subprocess
+import time
+
+from failure import Failure, wait_until
+
+
+class Desktop:
+    """Xvfb on a display of its own (so no other test's window can take the focus), openbox
+    on it, and the session's accessibility bus."""
+
+    def __init__(self, scratch):
+        self.scratch = scratch
+        self.display = None
+        self.a11y_address = None
+        self._processes = []
+
+    def start(self, width=1280, height=1024):
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.scratch, "xvfb.log"), "wb"))
+        self._processes.append(xvfb)
+        os.close(write_fd)
+        number = self._read_display_number(read_fd, xvfb)
+        self.display = f":{number}"
+        wm = subprocess.Popen(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
+                              stderr=open(os.path.join(self.scratch, "openbox.log"), "wb"))
+        self._processes.append(wm)
+        wait_until(lambda: self._run(["wmctrl", "-m"], check=False).returncode == 0, 10,
+                   "the window manager to come up")
+        self.a11y_address = self._start_accessibility_bus()
+
+    @staticmethod
+    def _read_display_number(fd, xvfb):
+        data = b""
+        deadline = time.monotonic() + 10
+        os.set_blocking(fd, False)
+        while not data.endswith(b"\n"):
+            if time.monotonic() > deadline or xvfb.poll() is not None:
+                raise Failure("Xvfb did not report a display")
+            try:
+                chunk = os.read(fd, 64)
+            except BlockingIOError:
+                time.sleep(0.02)
+                continue
+            if not chunk:
+                raise Failure("Xvfb closed its display pipe")
+            data += chunk
+        os.close(fd)
+        return int(data.strip())
+
+    @staticmethod
+    def _start_accessibility_bus():
+        # Qt only watches for the bus; asking the session bus for its address starts it.
+        reply = subprocess.run(
+            ["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply",
+             "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+            capture_output=True, text=True, timeout=20)
+        for line in reply.stdout.splitlines():
+            line = line.strip()
+            if line.startswith('string "'):
+                return line[len('string "'):-1]
+        raise Failure(f"no accessibility bus: {reply.stderr.strip()}")
+
+    def env(self, extra=None):
+        env = dict(os.environ, DISPLAY=self.display)
+        env.update(extra or {})
+        return env
+
+    def stop(self):
+        for process in reversed(self._processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait(5)
+        self._processes.clear()
+
+    def _run(self, args, check=True):
+        result = subprocess.run(args, env=self.env(), capture_output=True, timeout=20)
+        if check and result.returncode != 0:
+            raise Failure(f"{' '.join(args)} failed: {result.stderr.decode(errors='replace')}")
+        return result
+
+    # Windows, as the window manager lists them.
+    def windows(self):
+        """(id, pid, title) of every managed window."""
+        out = self._run(["wmctrl", "-l", "-p"], check=False).stdout.decode("utf-8", "replace")
+        found = []
+        for line in out.splitlines():
+            parts = line.split(None, 4)
+            if len(parts) >= 4:
+                found.append((parts[0], int(parts[2]), parts[4] if len(parts) > 4 else ""))
+        return found
+
+    def window_of(self, pid, title):
+        for window_id, window_pid, window_title in self.windows():
+            if window_pid == pid and window_title == title:
+                return window_id
+        return None
+
+    def window_state(self, window_id):
+        out = self._run(["xprop", "-id", window_id, "_NET_WM_STATE"], check=False)
+        return out.stdout.decode(errors="replace")
+
+    def close_window(self, window_id):
+        """The close box, as the window manager delivers it: Qt gets a close event."""
+        self._run(["wmctrl", "-i", "-c", window_id])
+
+    # Mouse and keyboard.
+    def click(self, x, y):
+        self._run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+
+    def type_text(self, text):
+        if not text.isascii():
+            raise Failure("xdotool drops characters beyond ASCII; type ASCII only")
+        self._run(["xdotool", "type", "--delay", "20", "--", text])
+
+    def key(self, *keys):
+        self._run(["xdotool", "key", "--delay", "20", *keys])
+
+    # Eyes.
+    def screenshot(self, path, window_id=None):
+        target = window_id if window_id else "root"
+        result = self._run(["import", "-display", self.display, "-window", target, path],
+                           check=False)
+        return result.returncode == 0 and os.path.exists(path)
+
+    def colour_count(self, path):
+        out = self._run(["identify", "-format", "%k", path], check=False).stdout
+        try:
+            return int(out.decode().strip())
+        except ValueError:
+            return 0
