@@ -1,10 +1,10 @@
 // One sign-in round trip through the client's transfer control against the demo service,
 // beside the same request made with libcurl, alternating, in the same run.
 #include "DemoService.h"
-#include "TestEnvironment.h"
 #include "platform/Inet.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
+#include "TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace kelvo;
@@ -56,41 +57,64 @@ int main(int argc, char *argv[])
     setServiceBaseUrl(service.baseUrl());
     Fields fields;
     fields.password = password;
-    const QByteArray url = ServiceAddress("soft.asp", {{"do", "login"},
-                                                       {"uname", "bench01"},
-                                                       {"upass", password}})
-                               .toUtf8();
+    const QByteArray url =
+        ServiceAddress("soft.asp", {{"do", "login"}, {"uname", "bench01"}, {"upass", password}})
+            .toUtf8();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     CURL *curl = curl_easy_init();
     std::string body;
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""); // keep cookies like the client does
 
-    std::vector<double> client, reference;
-    for (int i = 0; i < rounds + 10; ++i) {
-        QElapsedTimer t;
-        t.start();
-        const AccountReply reply = SignIn(fields);
-        const double a = t.nsecsElapsed() / 1e6;
-        body.clear();
-        t.restart();
-        curl_easy_perform(curl);
-        const double b = t.nsecsElapsed() / 1e6;
-        if (reply != AccountReply::Ok || body != "ok") {
-            std::fprintf(stderr, "sign-in failed during the run\n");
-            return 1;
+    // The sign-in itself (the service's password hash dominates), then the heartbeat's
+    // request, which shows the transfer control's own cost.
+    setSignedInUser(QStringLiteral("bench01"));
+    const QByteArray heartbeatUrl =
+        ServiceAddress("soft.asp", {{"do", "lasttime"}, {"uname", "bench01"}}).toUtf8();
+    Inet inet1;
+    struct Kind
+    {
+        const char *name;
+        QByteArray url;
+        std::function<bool()> client;
+    };
+    const Kind kinds[] = {
+        {"signin_roundtrip_ms", url,
+         [&] {
+             return SignIn(fields) == AccountReply::Ok;
+         }},
+        {"heartbeat_roundtrip_ms", heartbeatUrl,
+         [&] {
+             return inet1.OpenURL(QString::fromUtf8(heartbeatUrl)).body == "ok";
+         }},
+    };
+    for (const Kind &kind : kinds) {
+        curl_easy_setopt(curl, CURLOPT_URL, kind.url.constData());
+        std::vector<double> client, reference;
+        for (int i = 0; i < rounds + 10; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const bool ok = kind.client();
+            const double a = t.nsecsElapsed() / 1e6;
+            body.clear();
+            t.restart();
+            curl_easy_perform(curl);
+            const double b = t.nsecsElapsed() / 1e6;
+            if (!ok || body != "ok") {
+                std::fprintf(stderr, "%s: a request failed during the run\n", kind.name);
+                return 1;
+            }
+            if (i >= 10) { // warm-up rounds left out
+                client.push_back(a);
+                reference.push_back(b);
+            }
+            service.clearLog();
         }
-        if (i >= 10) { // warm-up rounds left out
-            client.push_back(a);
-            reference.push_back(b);
-        }
-        service.clearLog();
+        const double mc = median(client), mr = median(reference);
+        std::printf("%s client=%.3f curl=%.3f ratio=%.2f rounds=%d\n", kind.name, mc, mr, mc / mr,
+                    rounds);
     }
     curl_easy_cleanup(curl);
-    const double mc = median(client), mr = median(reference);
-    std::printf("signin_roundtrip_ms client=%.3f curl=%.3f ratio=%.2f rounds=%d\n", mc, mr,
-                mc / mr, rounds);
     return 0;
 }

@@ -57,6 +57,9 @@ Service::Service(Accounts &accounts, Sessions &sessions, RequestLog &log, bool s
         const int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    // Headers and body go out in separate writes: without this, the body waits for the
+    // client's delayed acknowledgement (about 40 ms a request).
+    m_server.set_tcp_nodelay(true);
     // Routing by hand: exact paths, no regular expressions over long targets.
     m_server.set_pre_routing_handler(
         [this](const httplib::Request &request, httplib::Response &response) {
