@@ -1,14 +1,23 @@
 """The real demo service on an ephemeral loopback port; its request log is the witness of what
 the client sent."""
 
+import datetime
 import os
 import re
 import subprocess
 import threading
 
 from failure import Failure, wait_until
+from processes import die_with_parent
 
-LOG_LINE = re.compile(r'^\S+ GET /([^?\s]*)(?:\?(\S*))? ua="(.*)" cookie=(yes|no)$')
+LOG_LINE = re.compile(r'^(\S+) GET /([^?\s]*)(?:\?(\S*))? ua="(.*)" cookie=(yes|no)$')
+
+
+def _parse_time(stamp):
+    try:
+        return datetime.datetime.fromisoformat(stamp)
+    except ValueError:
+        return None
 
 
 class Request:
@@ -16,8 +25,9 @@ class Request:
         match = LOG_LINE.match(line)
         self.line = line
         self.valid = match is not None
-        self.path, self.query, self.user_agent, cookie = (
-            match.groups() if match else ("", "", "", "no"))
+        stamp, self.path, self.query, self.user_agent, cookie = (
+            match.groups() if match else ("", "", "", "", "no"))
+        self.time = _parse_time(stamp)
         self.query = self.query or ""
         self.cookie = cookie == "yes"
 
@@ -42,7 +52,8 @@ class DemoService:
     def start(self):
         self._process = subprocess.Popen(
             [self.executable, "--port", "0", "--db", os.path.join(self.scratch, "demo.sqlite")],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            preexec_fn=die_with_parent)
         first = self._process.stdout.readline().decode("utf-8", "replace")
         match = re.search(r"listening (http://127\.0\.0\.1:\d+/)", first)
         if not match:

@@ -6,6 +6,7 @@ import subprocess
 import time
 
 from failure import Failure, wait_until
+from processes import die_with_parent
 
 
 class Desktop:
@@ -23,13 +24,14 @@ class Desktop:
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
              "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+            pass_fds=(write_fd,), preexec_fn=die_with_parent, stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.scratch, "xvfb.log"), "wb"))
         self._processes.append(xvfb)
         os.close(write_fd)
         number = self._read_display_number(read_fd, xvfb)
         self.display = f":{number}"
-        wm = subprocess.Popen(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
+        wm = subprocess.Popen(["openbox"], env=self.env(), preexec_fn=die_with_parent,
+                              stdout=subprocess.DEVNULL,
                               stderr=open(os.path.join(self.scratch, "openbox.log"), "wb"))
         self._processes.append(wm)
         wait_until(lambda: self._run(["wmctrl", "-m"], check=False).returncode == 0, 10,
@@ -134,8 +136,12 @@ class Desktop:
                            check=False)
         return result.returncode == 0 and os.path.exists(path)
 
-    def colour_count(self, path):
-        out = self._run(["identify", "-format", "%k", path], check=False).stdout
+    def colour_count(self, path, crop=None):
+        """Distinct colours of the picture, or of the part (x, y, width, height) of it."""
+        args = ["convert", path]
+        if crop:
+            args += ["-crop", "{2}x{3}+{0}+{1}".format(*crop), "+repage"]
+        out = self._run(args + ["-format", "%k", "info:"], check=False).stdout
         try:
             return int(out.decode().strip())
         except ValueError:

@@ -3,7 +3,7 @@
 private X display with a window manager, driven from outside as a person would.
 
 Usage: e2e_program.py --kelvo PROGRAM --service DEMO_SERVICE --shots FOLDER
-Exit status 0 passed, 1 failed, 77 skipped (no private test session)."""
+Exit status 0 passed, 1 failed, 77 skipped (not inside the private test session)."""
 
 import argparse
 import os
@@ -24,11 +24,19 @@ def skip_reason():
     # keyring.
     if not os.environ.get("KELVO_IN_SESSION") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         return "not inside the private test session: run it through ./run-tests"
-    missing = [tool for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xprop", "import",
-                                 "identify", "dbus-send") if shutil.which(tool) is None]
-    if missing:
-        return f"missing tools: {' '.join(missing)}"
     return None
+
+
+def missing_tools():
+    missing = [tool for tool in ("Xvfb", "openbox", "wmctrl", "xdotool", "xprop", "import",
+                                 "convert", "dbus-send") if shutil.which(tool) is None]
+    try:
+        import gi
+
+        gi.require_version("Atspi", "2.0")
+    except (ImportError, ValueError):
+        missing.append("gir1.2-atspi-2.0 (python3-gi)")
+    return missing
 
 
 def diagnose(scenario, desktop, service, shots):
@@ -62,12 +70,19 @@ def main():
         print(f"SKIPPED: {reason}")
         return SKIPPED
 
-    import accessible  # noqa: F401  (gi must be there before anything starts)
+    missing = missing_tools()
+    if missing:
+        print(f"FAILED: the test session lacks {', '.join(missing)}", file=sys.stderr)
+        return 1
+
     from demolog import DemoService
     from desktop import Desktop
     from failure import Failure
+    from processes import end_on_sigterm
     from program import Installation
     from scenario import Scenario
+
+    end_on_sigterm()
 
     os.makedirs(args.shots, exist_ok=True)
     for old in os.listdir(args.shots):

@@ -8,6 +8,7 @@ from failure import Failure, check, wait_until
 SIGN_IN_CAPTION = "岚拓Kelvo锐析系统"
 FRAME_CAPTION = "岚拓Kelvo锐析系统"
 SIGN_UP_CAPTION = "岚拓Kelvo锐析器"
+VIEW_CAPTION = "岚拓Kelvo锐析器"  # the content view inside the main frame
 BOX_CAPTION = "Kelvo锐析系统"
 NOTICE_CAPTION = "提示"
 

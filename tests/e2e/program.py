@@ -6,6 +6,7 @@ import shutil
 import subprocess
 
 from failure import Failure
+from processes import die_with_parent
 
 REMEMBERED_FILE = "myini.ini"
 
@@ -63,7 +64,7 @@ class RunningCopy:
         self.process = subprocess.Popen(
             [installation.program, "--service-url", service_url], env=installation.env(),
             cwd=installation.folder, stdin=subprocess.DEVNULL, stdout=self._output,
-            stderr=subprocess.STDOUT)
+            stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
         self.pid = self.process.pid
 
     def running(self):

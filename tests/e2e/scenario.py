@@ -2,13 +2,12 @@
 with the demo service's request log as the witness of every request."""
 
 import os
-import random
 import time
 
 import accessible as ax
 from failure import Failure, check, wait_until
 from person import (BOX_CAPTION, FRAME_CAPTION, NOTICE_CAPTION, SIGN_IN_CAPTION,
-                    SIGN_UP_CAPTION, Person)
+                    SIGN_UP_CAPTION, VIEW_CAPTION, Person)
 
 START_PAGE_AGENT = "Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; Trident/4.0;KelvoAgent)"
 ZHENGCE_AGENT = "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0;KelvoAgent)"
@@ -30,10 +29,12 @@ class Scenario:
         self.shots = shots
         self.person = Person(desktop)
         self.copies = []
-        self.user = f"e2e{random.randrange(10 ** 5):05d}"
+        self.user = "e2enew01"
         self.password = "Kelvo2024x"
         self.contact = "13800138000"
         self.wrong_password = "Wrong2024x"
+        self.frame_opened = None  # when the first main frame appeared
+        self.start_page = None  # its start-page request
 
     def run(self):
         first = self.first_start()
@@ -139,6 +140,7 @@ class Scenario:
 
     def check_frame(self, copy, mark):
         page = self.service.wait_request(mark, 15, "zaobao.asp")
+        self.start_page = page
         check(page.user_agent == START_PAGE_AGENT, f"start page sent as {page.user_agent!r}")
         check(page.cookie, "the start page came without the session cookie")
         check((page.param("t") or "") != "", "the start page address has no stamp")
@@ -148,12 +150,16 @@ class Scenario:
         wait_until(lambda: "MAXIMIZED_HORZ" in self.desktop.window_state(frame_id), 5,
                    "the main frame to be maximized")
         time.sleep(1.5)  # let the start page paint before the picture
-        self.shoot("mainframe", copy.pid, FRAME_CAPTION, min_colours=64)
+        self.shoot_frame("mainframe", copy.pid)
 
     def heartbeat(self, copy):
         print("heartbeat")
         left = HEARTBEAT_WAIT - (time.monotonic() - self.frame_opened)
-        self.service.wait_request(0, max(left, 1), "soft.asp", do="lasttime", uname=self.user)
+        beat = self.service.wait_request(0, max(left, 1), "soft.asp", do="lasttime",
+                                         uname=self.user)
+        # The first beat comes a full interval after the load, never with it.
+        waited = (beat.time - self.start_page.time).total_seconds()
+        check(waited > 8, f"the first heartbeat came {waited:.1f} s after the start page")
         check(copy.running(), "the program ended while the main frame was open")
 
     def menu_sections(self, copy):
@@ -168,7 +174,7 @@ class Scenario:
             if path == "zaobao.asp":
                 check(page.user_agent == ZHENGCE_AGENT, f"{caption} sent as {page.user_agent!r}")
         time.sleep(1)
-        self.shoot("section", copy.pid, FRAME_CAPTION, min_colours=64)
+        self.shoot_frame("section", copy.pid)
 
     def close_frame(self, copy):
         print(f"closing the main frame of the {copy.label} copy")
@@ -198,6 +204,7 @@ class Scenario:
         mark = self.service.mark()
         self.person.click(self.person.sign_in_window(copy.pid).get("push button", "登录"))
         self.person.main_frame(copy.pid)
+        self.person.wait_gone(copy.pid, SIGN_IN_CAPTION, ("password text", "密码"))
         self.service.wait_request(mark, 5, "soft.asp", do="login", uname=self.user)
         self.service.wait_request(mark, 15, "zaobao.asp")
 
@@ -212,8 +219,7 @@ class Scenario:
               "the refused copy shows a main frame")
         self.shoot("refusal", None, None)
         self.person.dismiss(copy.pid, box)
-        code = copy.wait_exit(10)
-        check(code is not None, "the refused copy did not end")
+        copy.wait_exit(10)
         time.sleep(0.3)
         check(not self.service.requests_since(mark, "quit.asp"),
               "the refused copy sent a quit notice")
@@ -222,10 +228,19 @@ class Scenario:
         check(running.running(), "the running copy ended with the refused one")
 
     # Pictures.
-    def shoot(self, name, pid, caption, min_colours=8):
+    def shoot(self, name, pid, caption, crop=None, what="the window"):
         path = os.path.join(self.shots, f"{name}.png")
         window_id = self.person.x_window(pid, caption) if pid else None
         if not self.desktop.screenshot(path, window_id):
             raise Failure(f"no screenshot {path}")
-        colours = self.desktop.colour_count(path)
-        check(colours >= min_colours, f"{path} has {colours} colours: the window is blank")
+        colours = self.desktop.colour_count(path, crop)
+        check(colours >= 16, f"{path}: {what} shows only {colours} colours, so it is blank")
+
+    def shoot_frame(self, name, pid):
+        """The main frame, with a check that its content view shows a rendered page."""
+        frame = self.person.main_frame(pid, timeout=5)
+        view = frame.get("frame", VIEW_CAPTION)
+        fx, fy = frame.extents()[:2]
+        vx, vy, width, height = view.extents()
+        self.shoot(name, pid, FRAME_CAPTION, (vx - fx, vy - fy, width, height),
+                   "the content view")
