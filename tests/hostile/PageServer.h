@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QTcpServer>
+
+namespace kelvo::test {
+
+// A loopback peer that serves a fixed HTML page for each path (the query is ignored) and an
+// empty page for any other; every request is counted by its path.
+class PageServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PageServer(QObject *parent = nullptr);
+    bool listen();
+    QString baseUrl() const; // "http://127.0.0.1:PORT/"
+
+    void setPage(const QByteArray &path, const QByteArray &html) { m_pages[path] = html; }
+    int requestCount(const QByteArray &path) const { return m_counts.value(path); }
+    int requestCount() const;
+
+private:
+    void onConnection();
+
+    QTcpServer m_server;
+    QHash<QByteArray, QByteArray> m_pages;
+    QHash<QByteArray, int> m_counts;
+};
+
+} // namespace kelvo::test

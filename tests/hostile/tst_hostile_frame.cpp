@@ -1,0 +1,212 @@
+// The main frame against a service that never answers and a page that opens windows without
+// end: the frame keeps painting and taking clicks, and no window of the page's own appears.
+#include "FormsFixture.h"
+#include "HostileFixture.h"
+#include "PageServer.h"
+#include "ScriptedHttpServer.h"
+#include "TestEnvironment.h"
+
+#include "forms/FormRef.h"
+#include "forms/MainForm.h"
+#include "forms/WebForm.h"
+#include "platform/BrowserEnvironment.h"
+#include "platform/BrowserView.h"
+#include "platform/Inet.h"
+#include "service/AccountRequests.h"
+#include "service/Addresses.h"
+
+#include <QApplication>
+#include <QtTest>
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+namespace {
+
+int visibleTopLevelWindows()
+{
+    int n = 0;
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        n += w->isVisible() ? 1 : 0;
+    return n;
+}
+
+int linesWith(const QList<QByteArray> &lines, const QByteArray &part)
+{
+    int n = 0;
+    for (const QByteArray &line : lines)
+        n += line.contains(part) ? 1 : 0;
+    return n;
+}
+
+const QByteArray CalmPage = "<html><head><title>calm</title></head><body>calm</body></html>";
+
+QByteArray openerPage(const QByteArray &script)
+{
+    return "<html><head><title>opener</title></head><body><script>" + script +
+           "</script></body></html>";
+}
+
+QByteArray thousandAtOnce()
+{
+    return openerPage("for (var i = 0; i < 1000; i++) window.open('kelvo.asp?n=' + i, '_blank');");
+}
+
+QByteArray replicatingPage()
+{
+    return openerPage(
+        "for (var i = 0; i < 1000; i++) window.open('kelvo.asp?n=' + i, 'w' + i, 'width=100');");
+}
+
+} // namespace
+
+class TestHostileFrame : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void silentServiceKeepsFramePainting();
+    // Before the rows below, whose window requests stay queued long after they end.
+    void laterMenuChoiceKeepsItsPage();
+    void pageOpeningWindowsWithoutEnd_data();
+    void pageOpeningWindowsWithoutEnd();
+
+private:
+    MainForm *m_frame = nullptr;
+    std::unique_ptr<MessageRecorder> m_boxes;
+};
+
+void TestHostileFrame::initTestCase()
+{
+    m_boxes = std::make_unique<MessageRecorder>();
+    setSignedInUser(QStringLiteral("alice"));
+}
+
+void TestHostileFrame::cleanupTestCase()
+{
+    // The quit notice fails at once instead of waiting for a silent peer.
+    setServiceBaseUrl(closedPortRoot());
+    if (m_frame)
+        m_frame->close();
+    deleteClosedWindows();
+    QVERIFY(m_boxes->texts().isEmpty());
+}
+
+void TestHostileFrame::silentServiceKeepsFramePainting()
+{
+    ScriptedHttpServer silent;
+    QVERIFY(silent.listen());
+    silent.setMode(ScriptedHttpServer::Mode::Silent);
+    setServiceBaseUrl(silent.baseUrl());
+
+    // The start page and the news strip go to the silent peer, and so does every heartbeat.
+    m_frame = &FormRef<MainForm>::get();
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    WebForm *view = m_frame->webForm();
+    QVERIFY(view);
+    view->setTimer1Interval(100);
+
+    ResponsivenessProbe probe(m_frame);
+    bool heartbeatWaiting = false;
+    int heartbeats = 0;
+    bool pageAsked = false;
+    bool done = false;
+    // Runs inside the heartbeat's wait: the frame's work goes on around it.
+    QTimer::singleShot(1500, m_frame, [&] { m_frame->BangZhu_Click(); });
+    QTimer::singleShot(3500, m_frame, [&] {
+        heartbeatWaiting = view->Inet1().isBusy();
+        heartbeats = linesWith(silent.requestLines(), "do=lasttime");
+        pageAsked = linesWith(silent.requestLines(), "GET /helps.asp") == 1;
+        view->setTimer1Interval(0);
+        view->Inet1().Cancel();
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+
+    QVERIFY(heartbeatWaiting);
+    QCOMPARE(heartbeats, 1); // a tick while one waits sends none
+    QVERIFY(pageAsked);
+    QCOMPARE(linesWith(silent.requestLines(), "GET /SmallNews.asp"), 1);
+    QCOMPARE(linesWith(silent.requestLines(), "GET /zaobao.asp"), 1);
+    QVERIFY2(probe.ticks() >= 40, qPrintable(QString::number(probe.ticks())));
+    QVERIFY2(probe.paints() >= 10, qPrintable(QString::number(probe.paints())));
+    QVERIFY2(probe.longestGapMs() < 1000, qPrintable(QString::number(probe.longestGapMs())));
+    QVERIFY(m_frame->isVisible());
+}
+
+void TestHostileFrame::pageOpeningWindowsWithoutEnd_data()
+{
+    QTest::addColumn<QByteArray>("opener");
+    QTest::addColumn<QByteArray>("popup");
+    // The rows that leave window requests queued come last.
+    QTest::newRow("without end, blank")
+        << openerPage("setInterval(function () { for (var i = 0; i < 50; i++) "
+                      "window.open('about:blank', '_blank'); }, 0);")
+        << CalmPage;
+    QTest::newRow("each opens a thousand more") << replicatingPage() << replicatingPage();
+    QTest::newRow("a thousand at once") << thousandAtOnce() << CalmPage;
+}
+
+void TestHostileFrame::pageOpeningWindowsWithoutEnd()
+{
+    QFETCH(QByteArray, opener);
+    QFETCH(QByteArray, popup);
+    QVERIFY(m_frame);
+    PageServer service;
+    QVERIFY(service.listen());
+    service.setPage("helps.asp", opener);
+    service.setPage("kelvo.asp", popup);
+    setServiceBaseUrl(service.baseUrl());
+    const int windowsBefore = visibleTopLevelWindows();
+
+    ResponsivenessProbe probe(m_frame);
+    m_frame->BangZhu_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(service.requestCount("helps.asp") >= 1, 10000);
+    QTest::qWait(4000);
+
+    QVERIFY2(probe.longestGapMs() < 1500, qPrintable(QString::number(probe.longestGapMs())));
+    QVERIFY2(probe.ticks() >= 40, qPrintable(QString::number(probe.ticks())));
+    QVERIFY2(probe.paints() >= 10, qPrintable(QString::number(probe.paints())));
+    QCOMPARE(visibleTopLevelWindows(), windowsBefore);
+    QVERIFY(m_frame->isVisible());
+}
+
+void TestHostileFrame::laterMenuChoiceKeepsItsPage()
+{
+    QVERIFY(m_frame);
+    PageServer service;
+    QVERIFY(service.listen());
+    service.setPage("helps.asp", thousandAtOnce());
+    service.setPage("kelvo.asp", CalmPage);
+    service.setPage("zhanji.asp", CalmPage);
+    setServiceBaseUrl(service.baseUrl());
+    BrowserView *browser = m_frame->webForm()->WebBrowser();
+
+    m_frame->BangZhu_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(service.requestCount("kelvo.asp") >= 1, 15000);
+    m_frame->Zhanji_Click();
+    // The window requests that the earlier page left queued replace the page chosen later,
+    // one after another, for minutes: the choice is not even sent.
+    QEXPECT_FAIL("", "BrowserPage follows every queued window request of an earlier page",
+                 Continue);
+    QTRY_VERIFY_WITH_TIMEOUT(service.requestCount("zhanji.asp") >= 1 &&
+                                 browser->url().path() == QLatin1String("/zhanji.asp") &&
+                                 browser->title() == QLatin1String("calm"),
+                             10000);
+}
+
+int main(int argc, char *argv[])
+{
+    prepareEnvironment();
+    prepareFormsEnvironment();
+    prepareBrowserEnvironment();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestHostileFrame t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_hostile_frame.moc"
