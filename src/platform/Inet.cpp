@@ -72,6 +72,9 @@ TransferResult Inet::OpenURL(const QString &address)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // Qt would inflate a compressed body itself and report a failed or oversized inflation as an
+    // empty body; asked for none, such a reply arrives as the bytes sent and is judged by them.
+    request.setRawHeader("Accept-Encoding", "identity");
 
     auto transfer = std::make_shared<Transfer>();
     m_current = transfer;
