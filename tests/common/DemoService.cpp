@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace kelvo::test {
 
 DemoService::~DemoService()
@@ -29,6 +32,8 @@ bool DemoService::start(const Options &options)
     args << options.extraArguments;
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    // A test killed by its time-out must not leave its service running.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(QStringLiteral(KELVO_DEMO_SERVICE_EXE), args);
     if (!m_process.waitForStarted(10000))
         return false;
