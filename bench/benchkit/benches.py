@@ -95,11 +95,16 @@ def responsiveness(kit, seconds):
     and never answers, over `seconds` of heartbeats. The news strip's scrolling text keeps the
     frame repainting, so a stalled window thread shows as a gap."""
     client, clicked, loaded = signed_in_client(kit)
-    figures = {"max_gap_ms": None, "p99_gap_ms": None, "repaints": 0, "heartbeats": 0}
+    figures = {"max_gap_ms": None, "p99_gap_ms": None, "repaints": 0, "heartbeats": 0,
+               "control_max_gap_ms": None}
     try:
         if not loaded:
             return figures
         time.sleep(1.0)
+        # The same span with the service answering tells a stalled thread from a busy machine.
+        control = probe(kit.probe, kit.env, "gaps", client.pid, seconds, timeout=seconds + 30)
+        if control:
+            figures["control_max_gap_ms"] = float(control["max_gap_ms"])
         paused = time.time() * 1e3
         kit.service.pause()
         out = probe(kit.probe, kit.env, "gaps", client.pid, seconds, timeout=seconds + 30)
@@ -117,7 +122,10 @@ def responsiveness(kit, seconds):
 
 def session(kit, minutes, choice_every_s, progress):
     """Memory of the tree after the first minute and at the end of a session of heartbeats
-    and menu choices; every minute's figure is kept."""
+    and menu choices. The tree's PSS swings by a sixth from one navigation to the next (pages
+    and renderers come and go), so it is sampled after every choice and each minute's figure
+    is the median of its samples: the baseline is the minute after the first, the end the
+    last minute."""
     since = time.time() * 1e3
     client, clicked, loaded = signed_in_client(kit)
     figures = {"first_mib": None, "end_mib": None, "growth": None, "minutes": minutes,
@@ -126,19 +134,20 @@ def session(kit, minutes, choice_every_s, progress):
         if not loaded:
             return figures
         start = time.monotonic()
-        next_minute, choice = 60.0, 0
+        minute, choice = [], 0
         while time.monotonic() - start < minutes * 60:
             client.choose_menu_item(choice % 13)
             choice += 1
             time.sleep(choice_every_s)
-            if time.monotonic() - start >= next_minute:
-                figures["series"].append(round(client.pss_mib(), 1))
+            minute.append(client.pss_mib())
+            if time.monotonic() - start >= 60.0 * (len(figures["series"]) + 1):
+                figures["series"].append(round(median(minute), 1))
+                minute = []
                 progress(f"session minute {len(figures['series'])}: {figures['series'][-1]} MiB")
-                next_minute += 60.0
-        figures["series"].append(round(client.pss_mib(), 1))
+        if len(figures["series"]) >= 3:
+            figures["first_mib"], figures["end_mib"] = figures["series"][1], figures["series"][-1]
+            figures["growth"] = figures["end_mib"] / figures["first_mib"] - 1
         figures["choices"] = choice
-        figures["first_mib"], figures["end_mib"] = figures["series"][0], figures["series"][-1]
-        figures["growth"] = figures["end_mib"] / figures["first_mib"] - 1
         pages = [p for _, p in kit.service.requests("", since) if ".asp?t=" in p]
         figures["pages"] = len([p for p in pages if not p.startswith(("/SmallNews", "/zaobao"))])
         figures["pages"] += len([p for p in pages if p.startswith("/zaobao")]) - 1

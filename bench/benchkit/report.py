@@ -22,7 +22,7 @@ def machine():
             f"{system}; Qt {qt}")
 
 
-def header(command, screen, build):
+def header(command, build):
     head = _run("git", "-C", build, "rev-parse", "--short", "HEAD")
     dirty = " + uncommitted changes" if _run("git", "-C", build, "status", "--porcelain") else ""
     build_type = next((line.split("=", 1)[1].strip()
@@ -32,11 +32,15 @@ def header(command, screen, build):
         f"- machine: {machine()}",
         f"- date: {datetime.datetime.now().astimezone().isoformat(timespec='seconds')}",
         f"- command: `{command}`",
-        f"- build: {build_type}, commit {head}{dirty}",
-        f"- screen: {screen}",
-        f"- load average at the end (1/5/15 min): {' '.join(f'{x:.1f}' for x in os.getloadavg())}",
+        f"- build: {build_type}, commit {head}{dirty} at the start of the run",
         "",
     ])
+
+
+def footer(screen):
+    load = " ".join(f"{x:.1f}" for x in os.getloadavg())
+    return "\n".join([f"- screen: {screen}", f"- load average at the end (1/5/15 min): {load}",
+                       "", ""])
 
 
 def _f(value, unit="", digits=1):
@@ -77,19 +81,21 @@ def table(results, plan):
     u = results.get("ui")
     if u:
         rows.append((f"largest gap between repaints of the main frame, service accepting but "
-                     f"never answering, {plan['ui_s']} s ({u['heartbeats']} heartbeats sent, "
-                     f"{u['repaints']} repaints, p99 gap {_f(u['p99_gap_ms'], ' ms')})",
-                     _f(u["max_gap_ms"], " ms"), "", _f(u["max_gap_ms"], " ms"), "< 50 ms",
+                     f"never answering, {plan['ui_s']} s ({u['heartbeats']} heartbeat requests "
+                     f"reached it, {u['repaints']} repaints, p99 gap {_f(u['p99_gap_ms'], ' ms')})",
+                     _f(u["max_gap_ms"], " ms"),
+                     "same span, service answering " + _f(u["control_max_gap_ms"], " ms"),
+                     _f(u["max_gap_ms"], " ms"), "< 50 ms",
                      _verdict(u["max_gap_ms"], 50, below=True)))
     m = results.get("session")
     if m:
         growth = None if m["growth"] is None else m["growth"] * 100
-        rows.append((f"session of {m['minutes']:g} min: tree PSS at the end against after "
-                     f"minute 1 ({m['choices']} menu choices, {m['pages']} pages requested, "
+        rows.append((f"session of {m['minutes']:g} min: tree PSS, median of the last minute "
+                     f"against the minute after the first ({m['choices']} menu choices, {m['pages']} pages requested, "
                      f"{m['heartbeats']} heartbeats)",
                      f"{_f(m['first_mib'], ' MiB')} → {_f(m['end_mib'], ' MiB')}", "",
                      _f(growth, " %"), "< 10 %", _verdict(growth, 10, below=True)))
-        rows.append(("  PSS each minute (MiB)", " ".join(map(str, m["series"])), "", "", "", ""))
+        rows.append(("  PSS each minute, median of its samples (MiB)", " ".join(map(str, m["series"])), "", "", "", ""))
     lines = ["| " + " | ".join(rows[0]) + " |", "|" + "---|" * len(rows[0])]
     lines += ["| " + " | ".join(row) + " |" for row in rows[1:]]
     return "\n".join(lines)
