@@ -24,6 +24,10 @@ BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent)
 {
     // Our notice replaces the browser's own error page.
     settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // A script may open a window only from the user's click, as with any browser's popup
+    // blocker: a page that opens windows in a loop would otherwise replace every later page,
+    // the user's own choices included.
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     connect(this, &QWebEnginePage::loadingChanged, this, &BrowserPage::onLoadingChanged);
     connect(this, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest &request) {

@@ -186,12 +186,14 @@ void TestHostileFrame::laterMenuChoiceKeepsItsPage()
     BrowserView *browser = m_frame->webForm()->WebBrowser();
 
     m_frame->BangZhu_Click();
-    QTRY_VERIFY_WITH_TIMEOUT(service.requestCount("kelvo.asp") >= 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(service.requestCount("helps.asp") >= 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QLatin1String("opener"), 10000);
+    QTest::qWait(1000);
+    // Windows that a script opens without a click are not followed.
+    QCOMPARE(service.requestCount("kelvo.asp"), 0);
     m_frame->Zhanji_Click();
-    // The window requests that the earlier page left queued replace the page chosen later,
-    // one after another, for minutes: the choice is not even sent.
-    QEXPECT_FAIL("", "BrowserPage follows every queued window request of an earlier page",
-                 Continue);
+    // The window requests that the earlier page left queued must not replace the page
+    // chosen later.
     QTRY_VERIFY_WITH_TIMEOUT(service.requestCount("zhanji.asp") >= 1 &&
                                  browser->url().path() == QLatin1String("/zhanji.asp") &&
                                  browser->title() == QLatin1String("calm"),
