@@ -12,6 +12,7 @@ and gives every run a private HOME and runtime folder.
 """
 import argparse
 import os
+import shutil
 import signal
 import statistics
 import subprocess
@@ -97,6 +98,21 @@ def run_once(program, args, probe, display, mode, typing_ms):
     return values
 
 
+def private_copies(programs, scratch):
+    """The client keeps its remembered file beside itself: each runs as a copy in a folder of
+    its own, with its main frame module (where it has one) beside it."""
+    copies = {}
+    for i, program in enumerate(programs):
+        folder = Path(scratch) / f"program{i}"
+        folder.mkdir()
+        shutil.copy2(program, folder)
+        module = program.parent / "kelvo-mainframe.so"
+        if module.exists():
+            shutil.copy2(module, folder)
+        copies[program] = folder / program.name
+    return copies
+
+
 def summary(name, values):
     return (f"{name:40s} median {statistics.median(values):7.1f} ms  "
             f"min {min(values):7.1f}  max {max(values):7.1f}  (n={len(values)})")
@@ -118,18 +134,21 @@ def main():
 
     bare, probe = build_probe(options.build.resolve())
     started = []
+    programs = tempfile.TemporaryDirectory(prefix="kelvo-bench-programs-")
+    copies = private_copies(options.programs, programs.name)
     try:
         start_display(options.display, started)
         if options.signin:
-            with tempfile.TemporaryDirectory(prefix="kelvo-bench-service-") as scratch:
+            with tempfile.TemporaryDirectory(prefix="kelvo-bench-service-") as data:
                 url = start_service(options.build / "demo-service" / "kelvo-demo-service",
-                                    scratch, started)
+                                    data, started)
                 keys = ["click_to_frame_ms", "click_to_load_started_ms",
                         "click_to_start_page_ms", "stall_ms"]
                 results = {p: {k: [] for k in keys} for p in options.programs}
                 for _ in range(options.runs):
                     for program in options.programs:
-                        got = run_once(program, ["--service-url", url], probe, options.display,
+                        got = run_once(copies[program], ["--service-url", url], probe,
+                                       options.display,
                                        "signin", options.typing)
                         if "click_to_start_page_ms" not in got:
                             sys.exit(f"{program}: no start page ({got})")
@@ -144,7 +163,7 @@ def main():
         runs = [("bare window", bare, [])]
         if options.text_yardstick:
             runs.append(("bare window with text", bare, ["text"]))
-        runs += [(str(p), p, []) for p in options.programs]
+        runs += [(str(p), copies[p], []) for p in options.programs]
         paints = {label: [] for label, _, _ in runs}
         ratios = {label: [] for label, _, _ in runs[1:]}
         for i in range(options.pairs):
@@ -168,6 +187,7 @@ def main():
         for process in reversed(started):
             process.terminate()
             process.wait()
+        programs.cleanup()
 
 
 if __name__ == "__main__":
