@@ -1,5 +1,6 @@
 #include "forms/FormRef.h"
 #include "forms/Login.h"
+#include "forms/MainFrameModule.h"
 #include "platform/BrowserEnvironment.h"
 #include "service/Addresses.h"
 #include "service/ServiceRoot.h"
@@ -32,6 +33,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvo"));
     QApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION));
-    FormRef<Login>::get().show();
+    Login &login = FormRef<Login>::get();
+    MainFrameModule::warmUpAfterFirstPaint(&login);
+    login.show();
     return app.exec();
 }

@@ -2,7 +2,7 @@
 
 #include "ClickArea.h"
 #include "FormRef.h"
-#include "MainForm.h"
+#include "MainFrameModule.h"
 #include "platform/MessageBox.h"
 #include "platform/SkinH.h"
 #include "RegUser.h"
@@ -117,7 +117,11 @@ void Login::LoginBtn_Click()
     switch (reply) {
     case AccountReply::Ok:
         setSignedInUser(m_uname->text());
-        FormRef<MainForm>::get().show();
+        if (!MainFrameModule::showMainFrame()) {
+            // A broken installation: the user can still close the window or try again.
+            MsgBox(this, SoftConst::MsgMainFrameMissing);
+            return;
+        }
         if (self)
             close();
         return;

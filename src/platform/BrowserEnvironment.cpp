@@ -1,6 +1,6 @@
 #include "BrowserEnvironment.h"
 
-#include <QCoreApplication>
+#include <QByteArray>
 
 #include <unistd.h>
 
@@ -10,7 +10,6 @@ void prepareBrowserEnvironment()
 {
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 } // namespace kelvo

@@ -2,9 +2,9 @@
 
 namespace kelvo {
 
-// Call in main() before QApplication exists. Qt WebEngine needs the application's shared
-// OpenGL context, and refuses to start as root unless its sandbox is off: it is switched off
-// for root only, never for a normal user.
+// Call in main() before QApplication exists. Qt WebEngine refuses to start as root unless its
+// sandbox is off: it is switched off for root only, never for a normal user. Only environment
+// variables are set here, so the program does not need Qt WebEngine for it.
 void prepareBrowserEnvironment();
 
 } // namespace kelvo

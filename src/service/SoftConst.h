@@ -27,6 +27,10 @@ inline const QString MsgPasswordTooShort = QStringLiteral("密码至少为6位�
 inline const QString MsgPasswordsDiffer = QStringLiteral("请确认两次密码输入一致！");
 inline const QString MsgEnterContact = QStringLiteral("请输入QQ或手机以备忘记密码时取回！");
 
+// The main frame's module could not be loaded.
+inline const QString MsgMainFrameMissing =
+    QStringLiteral("无法打开主窗口，软件文件不完整，请重新安装！");
+
 // Single instance.
 inline const QString MsgAlreadyRunning = QStringLiteral("软件已经运行，不能重复打开！");
 inline const QString NoticeCaption = QStringLiteral("提示");

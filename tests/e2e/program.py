@@ -21,6 +21,8 @@ class Installation:
         os.makedirs(self.folder)
         self.program = os.path.join(self.folder, "kelvo")
         shutil.copy2(executable, self.program)
+        # The main frame comes from its module, which the program finds beside itself.
+        shutil.copy2(os.path.join(os.path.dirname(executable), "kelvo-mainframe.so"), self.folder)
         home = os.path.join(scratch, "home")
         runtime = os.path.join(scratch, "runtime")
         for folder in (home, runtime):

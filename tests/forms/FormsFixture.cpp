@@ -1,7 +1,6 @@
 #include "FormsFixture.h"
 
-#include "forms/FormRef.h"
-#include "forms/MainForm.h"
+#include "forms/MainFrameModule.h"
 #include "service/SoftConst.h"
 #include "settings/RememberedSignIn.h"
 
@@ -63,11 +62,20 @@ void prepareFormsEnvironment()
     static QTemporaryDir runtime;
     if (runtime.isValid())
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    MainFrameModule::setModulePathForTesting(QStringLiteral(KELVO_MAINFRAME_MODULE));
+}
+
+QWidget *loadedMainFrame()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("kelvo::MainForm"))
+            return w;
+    return nullptr;
 }
 
 bool mainFrameShown()
 {
-    const MainForm *frame = FormRef<MainForm>::ifLoaded();
+    const QWidget *frame = loadedMainFrame();
     return frame && frame->isVisible();
 }
 
@@ -91,7 +99,7 @@ void deleteClosedWindows()
 void closeAllWindows()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == FormRef<MainForm>::ifLoaded())
+        if (w == loadedMainFrame())
             w->hide();
         else
             w->close();

@@ -42,11 +42,14 @@ private:
 };
 
 // After prepareEnvironment(): a private runtime folder, so the single-instance lock of the
-// main frame is this test's own and never meets a running client or another test.
+// main frame is this test's own and never meets a running client or another test; the main
+// frame comes from the module of this build.
 void prepareFormsEnvironment();
 
 // The main frame refuses a second load in one process (it takes the single-instance lock),
-// so tests hide it instead of closing it, and ask whether a sign-in showed it.
+// so tests hide it instead of closing it, and ask whether a sign-in showed it. It lives in
+// its module, so tests find it among the top-level windows by its class.
+QWidget *loadedMainFrame();
 bool mainFrameShown();
 
 // A loopback root where nothing listens: the transfer fails at once.

@@ -7,7 +7,6 @@
 #include "forms/ClickArea.h"
 #include "forms/FormRef.h"
 #include "forms/Login.h"
-#include "forms/MainForm.h"
 #include "forms/RegUser.h"
 #include "forms/ToggleLabel.h"
 #include "service/AccountRequests.h"
@@ -88,7 +87,7 @@ void TestLogin::initTestCase()
 
 void TestLogin::cleanupTestCase()
 {
-    if (MainForm *frame = FormRef<MainForm>::ifLoaded())
+    if (QWidget *frame = loadedMainFrame())
         frame->close();
     deleteClosedWindows();
 }

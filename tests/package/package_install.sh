@@ -27,6 +27,14 @@ for path in /usr/bin/kelvo /usr/share/applications/kelvo.desktop \
     /usr/share/icons/hicolor/32x32/apps/kelvo.png /usr/share/icons/hicolor/256x256/apps/kelvo.png; do
     grep -qx "$path" "$scratch/files" || { echo "not installed: $path" >&2; exit 1; }
 done
+# The main frame's module under the library folder; the program itself needs no Qt WebEngine.
+module=$(grep -x '/usr/lib/\(.*/\)\?kelvo/kelvo-mainframe.so' "$scratch/files") ||
+    { echo "not installed: the main frame module" >&2; exit 1; }
+echo "main frame module: $module"
+if readelf -d "$root/usr/bin/kelvo" | grep -i 'NEEDED.*webengine'; then
+    echo "the installed program links Qt WebEngine" >&2
+    exit 1
+fi
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$root/usr/share/applications/kelvo.desktop"
 fi
@@ -46,4 +54,25 @@ remembered=$(sed -n 's/^ *remembered sign-in *//p' <<<"$help")
 echo "remembered file of the installed program: $remembered"
 [[ "$remembered" == */.config/kelvo/myini.ini && "$remembered" != "$root"* ]] ||
     { echo "$help" >&2; exit 1; }
+
+# The installed program starts and, once its sign-in window has painted, finds and loads its
+# module (beside no build tree: only the library folder has it).
+home="$scratch/home"
+mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
+env HOME="$home" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
+    XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" DBUS_SESSION_BUS_ADDRESS=disabled: \
+    QT_QPA_PLATFORM=offscreen setsid "$root/usr/bin/kelvo" >"$scratch/run.log" 2>&1 &
+client=$!
+loaded=no
+for _ in $(seq 150); do
+    kill -0 "$client" 2>/dev/null || break
+    if grep -q "$root$module" "/proc/$client/maps" 2>/dev/null; then loaded=yes; break; fi
+    sleep 0.1
+done
+running=$(kill -0 "$client" 2>/dev/null && echo yes || echo no)
+kill -- -"$client" 2>/dev/null || true
+wait "$client" 2>/dev/null || true
+[[ "$running" == yes && "$loaded" == yes ]] ||
+    { echo "installed program: running=$running, module loaded=$loaded" >&2; cat "$scratch/run.log" >&2; exit 1; }
+echo "installed program loaded $module"
 echo "package ok"

@@ -1,0 +1,233 @@
+// The main frame as the program gets it: from its module, loaded after the sign-in window has
+// painted or at the sign-in, sharing the program's service root, cookies and signed-in user.
+#include "DemoService.h"
+#include "FormsFixture.h"
+#include "TestEnvironment.h"
+
+#include "forms/FormRef.h"
+#include "forms/Login.h"
+#include "forms/MainFrameModule.h"
+#include "service/AccountRequests.h"
+#include "service/Addresses.h"
+#include "service/SoftConst.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QOpenGLContext>
+#include <QtTest>
+
+#include <unistd.h>
+
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+QT_END_NAMESPACE
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+namespace {
+
+const QString DemoUser = QStringLiteral("moduleuser");
+const QString DemoPassword = QStringLiteral("modulepass");
+
+bool mapped(const QString &fileNamePart)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(fileNamePart.toUtf8());
+}
+
+// The browser's helper processes are children of this one.
+bool browserHelperRunning()
+{
+    const QString self = QString::number(::getpid());
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // pid (comm) state ppid ...
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest.at(1) == self.toLatin1() && line.contains("(QtWebEngineProc"))
+            return true;
+    }
+    return false;
+}
+
+class PaintProbe : public QObject
+{
+public:
+    bool painted = false;
+    bool loadedAtFirstPaint = true;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            loadedAtFirstPaint = MainFrameModule::isLoaded();
+        }
+        return false;
+    }
+};
+
+QList<LoggedRequest> heartbeats(DemoService &service)
+{
+    QList<LoggedRequest> found;
+    for (const QString &line : service.requests(QStringLiteral("soft.asp"))) {
+        LoggedRequest request;
+        if (parseLogLine(line, &request) && request.query.startsWith(QLatin1String("do=lasttime")))
+            found << request;
+    }
+    return found;
+}
+
+Login &filledLogin()
+{
+    Login &login = FormRef<Login>::get();
+    login.Uname()->setText(DemoUser);
+    login.Upass()->setText(DemoPassword);
+    login.show();
+    return login;
+}
+
+} // namespace
+
+class TestMainFrameModule : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    // In this order: a process loads the module once.
+    void unusableModuleKeepsSignInWindow_data();
+    void unusableModuleKeepsSignInWindow();
+    void warmUpLoadsModuleAfterFirstPaint();
+    void signInShowsFrameWithProgramState();
+
+private:
+    DemoService m_service;
+    ProgramDir m_programDir;
+    QTemporaryDir m_scratch;
+};
+
+void TestMainFrameModule::initTestCase()
+{
+    QVERIFY(m_service.start({.demoUser = DemoUser, .demoPassword = DemoPassword}));
+    QVERIFY(m_scratch.isValid());
+    // Linked as the program is: nothing of Qt WebEngine until the module comes.
+    QVERIFY(!mapped(QStringLiteral("libQt6WebEngine")));
+}
+
+void TestMainFrameModule::init()
+{
+    setServiceBaseUrl(m_service.baseUrl());
+    m_service.clearLog();
+    setSignedInUser(QString());
+}
+
+void TestMainFrameModule::cleanupTestCase()
+{
+    if (QWidget *frame = loadedMainFrame())
+        frame->close();
+    closeAllWindows();
+}
+
+void TestMainFrameModule::unusableModuleKeepsSignInWindow_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing") << m_scratch.filePath(QStringLiteral("kelvo-mainframe.so"));
+    const QString text = m_scratch.filePath(QStringLiteral("text/kelvo-mainframe.so"));
+    QDir().mkpath(QFileInfo(text).path());
+    QFile file(text);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("not a library\n");
+    QTest::newRow("not a library") << text;
+    QTest::newRow("library without the entries")
+        << QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Test.so.6");
+}
+
+void TestMainFrameModule::unusableModuleKeepsSignInWindow()
+{
+    QFETCH(QString, path);
+    MainFrameModule::setModulePathForTesting(path);
+    MessageRecorder boxes;
+    QPointer<Login> login = &filledLogin();
+    login->LoginBtn_Click();
+    MainFrameModule::setModulePathForTesting(QStringLiteral(KELVO_MAINFRAME_MODULE));
+
+    QCOMPARE(accountRequests(m_service.log()).size(), 1);
+    QCOMPARE(boxes.texts(), QStringList{SoftConst::MsgMainFrameMissing});
+    QVERIFY(!MainFrameModule::isLoaded());
+    QVERIFY(!mainFrameShown());
+    deleteClosedWindows();
+    QVERIFY(login);
+    QVERIFY(login->isVisible());
+    QCOMPARE(login->Uname()->text(), DemoUser);
+    login->close();
+    deleteClosedWindows();
+}
+
+void TestMainFrameModule::warmUpLoadsModuleAfterFirstPaint()
+{
+    QVERIFY(!MainFrameModule::isLoaded());
+    Login &login = FormRef<Login>::get();
+    PaintProbe probe;
+    MainFrameModule::warmUpAfterFirstPaint(&login);
+    login.installEventFilter(&probe); // runs before the warm-up's own watch
+    QTest::qWait(50);
+    QVERIFY(!MainFrameModule::isLoaded()); // not shown, not painted: nothing yet
+
+    login.show();
+    QTRY_VERIFY_WITH_TIMEOUT(MainFrameModule::isLoaded(), 15000);
+    login.removeEventFilter(&probe);
+    QVERIFY(probe.painted);
+    QVERIFY(!probe.loadedAtFirstPaint);
+    QVERIFY(qt_gl_global_share_context());
+    QVERIFY(mapped(QStringLiteral("libQt6WebEngineCore")));
+    // The hidden page has started the browser engine before any sign-in.
+    QTRY_VERIFY_WITH_TIMEOUT(browserHelperRunning(), 15000);
+    QVERIFY(!mainFrameShown());
+    QVERIFY(accountRequests(m_service.log()).isEmpty());
+}
+
+void TestMainFrameModule::signInShowsFrameWithProgramState()
+{
+    MessageRecorder boxes;
+    QPointer<Login> login = &filledLogin();
+    login->LoginBtn_Click();
+
+    QVERIFY(boxes.texts().isEmpty());
+    QVERIFY(mainFrameShown());
+    deleteClosedWindows();
+    QVERIFY(login.isNull());
+    // The module's views use the program's service root and its cookie jar, which holds the
+    // session cookie of the sign-in made here.
+    QVERIFY(m_service.waitForRequest(QStringLiteral("zaobao.asp")));
+    QVERIFY(m_service.waitForRequest(QStringLiteral("SmallNews.asp")));
+    LoggedRequest start;
+    QVERIFY(parseLogLine(m_service.requests(QStringLiteral("zaobao.asp")).first(), &start));
+    QVERIFY(start.cookie);
+    QVERIFY(start.query.startsWith(QStringLiteral("t=")));
+    // The heartbeat of the module's content view names the program's signed-in user.
+    QList<LoggedRequest> beats;
+    QTRY_VERIFY_WITH_TIMEOUT(!(beats = heartbeats(m_service)).isEmpty(), 15000);
+    QCOMPARE(beats.first().query, QStringLiteral("do=lasttime&uname=") + DemoUser);
+    QVERIFY(beats.first().cookie);
+}
+
+int main(int argc, char *argv[])
+{
+    prepareEnvironment();
+    prepareFormsEnvironment();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestMainFrameModule t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_mainframemodule.moc"
