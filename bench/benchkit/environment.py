@@ -60,6 +60,10 @@ class Environment:
         os.makedirs(folder, exist_ok=True)
         target = os.path.join(folder, os.path.basename(program))
         shutil.copy2(program, target)
+        # The main frame's code is a module that the program loads from its own folder.
+        module = os.path.join(os.path.dirname(program), "kelvo-mainframe.so")
+        if os.path.exists(module):
+            shutil.copy2(module, os.path.join(folder, "kelvo-mainframe.so"))
         return target
 
     def stop(self):

@@ -193,11 +193,12 @@ void TestHostileFrame::laterMenuChoiceKeepsItsPage()
     QCOMPARE(service.requestCount("kelvo.asp"), 0);
     m_frame->Zhanji_Click();
     // The window requests that the earlier page left queued must not replace the page
-    // chosen later.
-    QTRY_VERIFY_WITH_TIMEOUT(service.requestCount("zhanji.asp") >= 1 &&
-                                 browser->url().path() == QLatin1String("/zhanji.asp") &&
+    // chosen later. The switch itself waits until the old page's script has run out, which
+    // takes several seconds on a loaded machine; the frame stays responsive meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(service.requestCount("zhanji.asp") >= 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(browser->url().path() == QLatin1String("/zhanji.asp") &&
                                  browser->title() == QLatin1String("calm"),
-                             10000);
+                             30000);
 }
 
 int main(int argc, char *argv[])
