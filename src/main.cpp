@@ -18,9 +18,9 @@ int main(int argc, char *argv[])
         // Settings are read before any window (and without a display, for --help).
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("kelvo"));
-        options = ParseStartupOptions(QCoreApplication::arguments(),
-                                      QCoreApplication::applicationDirPath(),
-                                      RememberedSignInFile());
+        options =
+            ParseStartupOptions(QCoreApplication::arguments(),
+                                QCoreApplication::applicationDirPath(), RememberedSignInFile());
     }
     if (options.action != StartupOptions::Action::Run) {
         std::fputs(options.output.toLocal8Bit().constData(),
