@@ -38,7 +38,9 @@ def startup(kit, pairs):
 def signin_roundtrip(kit, rounds):
     done = subprocess.run([kit.bench_signin, str(rounds)], env=kit.env, capture_output=True,
                           text=True, timeout=600)
-    figures = dict(part.split("=", 1) for part in done.stdout.split() if "=" in part)
+    # The sign-in's own line; bench_signin also prints the heartbeat request's.
+    line = next((l for l in done.stdout.splitlines() if l.startswith("signin_roundtrip_ms")), "")
+    figures = dict(part.split("=", 1) for part in line.split() if "=" in part)
     if done.returncode != 0 or "ratio" not in figures:
         return {"client_ms": None, "curl_ms": None, "ratio": None, "rounds": 0}
     return {"client_ms": float(figures["client"]), "curl_ms": float(figures["curl"]),
