@@ -114,30 +114,18 @@ void Login::LoginBtn_Click()
     // A newer click or the window's closing took over: this one ends without a trace.
     if (reply == AccountReply::Abandoned || !self)
         return;
-    switch (reply) {
-    case AccountReply::Ok:
-        setSignedInUser(m_uname->text());
-        if (!MainFrameModule::showMainFrame()) {
-            // A broken installation: the user can still close the window or try again.
-            MsgBox(this, SoftConst::MsgMainFrameMissing);
-            return;
-        }
-        if (self)
-            close();
-        return;
-    case AccountReply::ServerError:
-        MsgBox(this, SoftConst::MsgServerError);
-        return;
-    case AccountReply::Rejected:
-    case AccountReply::Closed: // not a sign-in reply
-        MsgBox(this, SoftConst::MsgSignInRejected);
-        return;
-    case AccountReply::Unreachable:
-        MsgBox(this, SoftConst::MsgUnreachable);
-        return;
-    case AccountReply::Abandoned:
+    if (reply != AccountReply::Ok) {
+        MsgBox(this, AccountReplyMessage(reply, AccountRequestKind::SignInKind));
         return;
     }
+    setSignedInUser(m_uname->text());
+    if (!MainFrameModule::showMainFrame()) {
+        // A broken installation: the user can still close the window or try again.
+        MsgBox(this, SoftConst::MsgMainFrameMissing);
+        return;
+    }
+    if (self)
+        close();
 }
 
 void Login::RegBtn_Click()

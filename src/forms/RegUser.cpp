@@ -94,35 +94,20 @@ void RegUser::BtnReg_Click()
     // A newer click or the window's closing took over: this one ends without a trace.
     if (reply == AccountReply::Abandoned || !self)
         return;
-    switch (reply) {
-    case AccountReply::Ok: {
-        // The sign-in window is closed now: referring to it loads it afresh, and the new
-        // name and password then replace what its load filled in.
-        Login &login = FormRef<Login>::get();
-        login.Uname()->setText(TrimBlanks(m_uname->text()));
-        login.Upass()->setText(TrimBlanks(m_upass->text()));
-        MsgBox(this, SoftConst::MsgSignUpOk);
-        if (!self)
-            return;
-        FormRef<Login>::get().show();
-        close();
+    if (reply != AccountReply::Ok) {
+        MsgBox(this, AccountReplyMessage(reply, AccountRequestKind::SignUpKind));
         return;
     }
-    case AccountReply::Closed:
-        MsgBox(this, SoftConst::MsgSignUpClosed);
+    // The sign-in window is closed now: referring to it loads it afresh, and the new name and
+    // password then replace what its load filled in.
+    Login &login = FormRef<Login>::get();
+    login.Uname()->setText(TrimBlanks(m_uname->text()));
+    login.Upass()->setText(TrimBlanks(m_upass->text()));
+    MsgBox(this, AccountReplyMessage(reply, AccountRequestKind::SignUpKind));
+    if (!self)
         return;
-    case AccountReply::ServerError:
-        MsgBox(this, SoftConst::MsgServerError);
-        return;
-    case AccountReply::Rejected:
-        MsgBox(this, SoftConst::MsgSignUpRejected);
-        return;
-    case AccountReply::Unreachable:
-        MsgBox(this, SoftConst::MsgUnreachable);
-        return;
-    case AccountReply::Abandoned:
-        return;
-    }
+    FormRef<Login>::get().show();
+    close();
 }
 
 void RegUser::BackLogin_Click()

@@ -2,6 +2,7 @@
 
 #include "Addresses.h"
 #include "platform/Inet.h"
+#include "SoftConst.h"
 
 #include <QCoreApplication>
 
@@ -56,6 +57,26 @@ AccountReply ClassifyAccountReply(const QString &body, AccountRequestKind kind)
     if (text == QLatin1String("ok"))
         return AccountReply::Ok;
     return AccountReply::Rejected;
+}
+
+QString AccountReplyMessage(AccountReply reply, AccountRequestKind kind)
+{
+    const bool signUp = kind == AccountRequestKind::SignUpKind;
+    switch (reply) {
+    case AccountReply::Ok:
+        return signUp ? SoftConst::MsgSignUpOk : QString();
+    case AccountReply::Closed:
+        return signUp ? SoftConst::MsgSignUpClosed : SoftConst::MsgSignInRejected;
+    case AccountReply::ServerError:
+        return SoftConst::MsgServerError;
+    case AccountReply::Rejected:
+        return signUp ? SoftConst::MsgSignUpRejected : SoftConst::MsgSignInRejected;
+    case AccountReply::Unreachable:
+        return SoftConst::MsgUnreachable;
+    case AccountReply::Abandoned:
+        break;
+    }
+    return {};
 }
 
 AccountReply SignIn(SignInWindow &window)

@@ -28,6 +28,10 @@ enum class AccountReply
 
 AccountReply ClassifyAccountReply(const QString &body, AccountRequestKind kind);
 
+// The message the window shows for an outcome; empty where it shows none (a sign-in's Ok,
+// Abandoned).
+QString AccountReplyMessage(AccountReply reply, AccountRequestKind kind);
+
 // What the account requests read from the windows that send them.
 class SignInWindow
 {

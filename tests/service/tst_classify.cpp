@@ -49,6 +49,38 @@ private slots:
         QCOMPARE(ClassifyAccountReply(body, AccountRequestKind::SignUpKind), signUp);
     }
 
+    void replyMessage_data()
+    {
+        QTest::addColumn<AccountReply>("reply");
+        QTest::addColumn<QString>("signIn");
+        QTest::addColumn<QString>("signUp");
+        using R = AccountReply;
+        QTest::newRow("ok") << R::Ok << "" << QString::fromUtf8("注册成功！");
+        QTest::newRow("closed") << R::Closed
+                                << QString::fromUtf8("用户信息不正确，请联系客服人员！")
+                                << QString::fromUtf8("系统暂时关闭，不接受新用户注册！");
+        QTest::newRow("server error")
+            << R::ServerError << QString::fromUtf8("服务器错误，请联系客服人员！")
+            << QString::fromUtf8("服务器错误，请联系客服人员！");
+        QTest::newRow("rejected") << R::Rejected
+                                  << QString::fromUtf8("用户信息不正确，请联系客服人员！")
+                                  << QString::fromUtf8(
+                                         "注册失败，用户名已经被占用，请选择其他用户名！");
+        QTest::newRow("unreachable")
+            << R::Unreachable << QString::fromUtf8("无法连接服务器，请检查网络后重试！")
+            << QString::fromUtf8("无法连接服务器，请检查网络后重试！");
+        QTest::newRow("abandoned shows nothing") << R::Abandoned << ""
+                                                 << "";
+    }
+    void replyMessage()
+    {
+        QFETCH(AccountReply, reply);
+        QFETCH(QString, signIn);
+        QFETCH(QString, signUp);
+        QCOMPARE(AccountReplyMessage(reply, AccountRequestKind::SignInKind), signIn);
+        QCOMPARE(AccountReplyMessage(reply, AccountRequestKind::SignUpKind), signUp);
+    }
+
     void trimBlanks_data()
     {
         QTest::addColumn<QString>("text");
