@@ -38,7 +38,8 @@ private slots:
 private:
     QProcessEnvironment childEnvironment(bool withRuntime = true) const;
     // Starts a holder in lock mode and returns its first line of output.
-    QString startHolder(QProcess &process, const QProcessEnvironment &env);
+    QString startHolder(QProcess &process, const QProcessEnvironment &env,
+                        const QString &program = QStringLiteral(KELVO_MUTEX_HOLDER_EXE));
 
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_runtime;
@@ -72,10 +73,11 @@ QProcessEnvironment TestVbMutex::childEnvironment(bool withRuntime) const
     return env;
 }
 
-QString TestVbMutex::startHolder(QProcess &process, const QProcessEnvironment &env)
+QString TestVbMutex::startHolder(QProcess &process, const QProcessEnvironment &env,
+                                 const QString &program)
 {
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KELVO_MUTEX_HOLDER_EXE), {QStringLiteral("lock")});
+    process.start(program, {QStringLiteral("lock")});
     if (!process.waitForStarted(5000))
         return QStringLiteral("not started");
     QDeadlineTimer deadline(5000);
@@ -158,13 +160,17 @@ void TestVbMutex::otherUsersCopyDoesNotBlock()
         QSKIP("needs root to start a copy as another user");
     QVERIFY(::chmod(QFile::encodeName(m_tmp).constData(), 01777) == 0);
     QVERIFY(::chmod(QFile::encodeName(m_root->path()).constData(), 0755) == 0);
+    // The build folder may not be open to the other user: run a copy of the holder from ours.
+    const QString holder = m_root->filePath(QStringLiteral("mutex-holder"));
+    QVERIFY(QFile::copy(QStringLiteral(KELVO_MUTEX_HOLDER_EXE), holder));
+    QVERIFY(::chmod(QFile::encodeName(holder).constData(), 0755) == 0);
     QProcess other;
     other.setChildProcessModifier([] {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(3);
     });
     // Both see the same (our) runtime folder: the other user must not use it.
-    QCOMPARE(startHolder(other, childEnvironment()), QStringLiteral("held"));
+    QCOMPARE(startHolder(other, childEnvironment(), holder), QStringLiteral("held"));
     QVERIFY(QFileInfo(m_tmp + QStringLiteral("/kelvo-runtime-65534")).isDir());
     QProcess mine;
     QCOMPARE(startHolder(mine, childEnvironment()), QStringLiteral("held"));

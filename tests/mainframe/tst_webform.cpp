@@ -403,16 +403,26 @@ void TestWebForm::unreachableServiceShowsNoticeAndNextChoiceRetries()
 
 void TestWebForm::linkForNewWindowOpensInTheView()
 {
-    BrowserView *browser = m_view->WebBrowser();
+    // A view of its own, on top: earlier rows leave other views stacked over the first one.
+    WebForm *view = newView();
+    BrowserView *browser = view->WebBrowser();
     const QString target = m_fixture.service.baseUrl() + QStringLiteral("helps.asp?t=new");
+    // The title says when the page has been drawn twice, i.e. takes input.
     browser->setHtml(QStringLiteral("<a href=\"%1\" target=\"_blank\" style=\"display:block;"
-                                    "width:100%;height:400px\">link</a>")
+                                    "width:100%;height:400px\">link</a><script>"
+                                    "requestAnimationFrame(() => requestAnimationFrame(() =>"
+                                    " document.title = 'ready'))</script>")
                          .arg(target),
                      QUrl(m_fixture.service.baseUrl()));
-    QVERIFY(test::waitForLoad(browser));
-    QWidget *surface = browser->focusProxy() ? browser->focusProxy() : browser;
-    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 40));
-    QTRY_COMPARE_WITH_TIMEOUT(browser->url(), QUrl(target), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("ready"), 10000);
+    // A click that comes before the page's input is wired up is lost: click again until one
+    // arrives (each is the user's own; the view follows only one link).
+    for (int attempt = 0; attempt < 10 && browser->url() != QUrl(target); ++attempt) {
+        QWidget *surface = browser->focusProxy() ? browser->focusProxy() : browser;
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 40));
+        QTest::qWaitFor([&] { return browser->url() == QUrl(target); }, 1000);
+    }
+    QCOMPARE(browser->url(), QUrl(target));
     QCOMPARE(loggedRequests(m_fixture.service, "helps.asp").value(0).query,
              QStringLiteral("t=new"));
 }
@@ -424,7 +434,7 @@ void TestWebForm::downloadIsSavedToDownloadFolder()
     files.setResponse("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
                       "Content-Disposition: attachment; filename=\"report.txt\"\r\n"
                       "Content-Length: 6\r\nConnection: close\r\n\r\nreport");
-    m_view->WebBrowser()->Navigate(files.baseUrl() + QStringLiteral("report.txt"));
+    newView()->WebBrowser()->Navigate(files.baseUrl() + QStringLiteral("report.txt"));
     // The test environment's private home holds the download folder.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     QVERIFY(folder.startsWith(QDir::tempPath()));
