@@ -46,7 +46,7 @@ void fill(QWidget *panel, QPalette::ColorRole role)
 
 } // namespace
 
-MainForm::MainForm(QWidget *parent) : QMainWindow(parent)
+MainForm::MainForm(QWidget *parent, int transferTimeoutMs) : QMainWindow(parent)
 {
     setWindowTitle(SoftConst::FrameCaption);
     setWindowIcon(programIcon());
@@ -81,7 +81,7 @@ MainForm::MainForm(QWidget *parent) : QMainWindow(parent)
 
     setCentralWidget(client);
 
-    m_inetout = new Inet(m_picture1);
+    m_inetout = new Inet(m_picture1, transferTimeoutMs);
     m_inetout->setObjectName(QStringLiteral("Inetout"));
 
     buildMenu();
@@ -164,6 +164,8 @@ void MainForm::closeEvent(QCloseEvent *event)
         return;
     }
     m_unloading = true;
+    // The closed frame leaves the screen at once; the notice is waited for out of sight.
+    hide();
     MDIForm_Unload();
     event->accept();
 }

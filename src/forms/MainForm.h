@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PageCatalogue.h"
+#include "platform/Inet.h"
 
 #include <QMainWindow>
 
@@ -13,7 +14,6 @@ namespace kelvo {
 
 class BrowserProfile;
 class BrowserView;
-class Inet;
 class WebForm;
 
 // The main frame after sign-in: the menu bar of the page catalogue, the content view as its
@@ -23,7 +23,8 @@ class MainForm : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainForm(QWidget *parent = nullptr);
+    // The quit notice's transfer control waits transferTimeoutMs at most.
+    explicit MainForm(QWidget *parent = nullptr, int transferTimeoutMs = Inet::DefaultTimeoutMs);
     ~MainForm() override;
     void runLoad() { MDIForm_Load(); }
 

@@ -1,18 +1,24 @@
-// A copy of the program reduced to what the single-instance tests need, run as its own process.
+// A copy of the program reduced to what the single-instance and closing tests need, run as its
+// own process.
 //   lock [spawn]  take the name and report "held" or "refused <code>"; keep it until stdin
 //          closes; with spawn, first start a long-lived child and report "held <its pid>"
 //   frame  <service root>: run the main frame's load; boxes are reported on stdout as
 //          "box <caption>|<text>|<icon>", a load that ran to its end as "loaded"
+//   run  <service root> <quit notice time-out ms>: the program after its sign-in, with the
+//          caller's HOME and XDG folders: the main frame until it is closed, then the end.
+//          Reports "window <X window id>" once the frame is on the screen.
 #include "forms/MainForm.h"
 #include "platform/BrowserEnvironment.h"
 #include "platform/MessageBox.h"
 #include "platform/VbMutex.h"
+#include "service/AccountRequests.h"
 #include "service/Addresses.h"
 #include "service/SoftConst.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <iostream>
@@ -65,6 +71,29 @@ int runFrame(int argc, char **argv)
     return 0;
 }
 
+int runProgram(int argc, char **argv)
+{
+    kelvo::prepareBrowserEnvironment();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kelvo"));
+    kelvo::setServiceBaseUrl(QString::fromLocal8Bit(argv[2]));
+    kelvo::setSignedInUser(QStringLiteral("kelvo01"));
+    // As FormRef makes it, with the caller's time-out for the quit notice.
+    auto *form = new kelvo::MainForm(nullptr, QByteArray(argv[3]).toInt());
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->runLoad();
+    form->show();
+    auto *onScreen = new QTimer(&app);
+    QObject::connect(onScreen, &QTimer::timeout, [form, onScreen] {
+        if (!form->windowHandle() || !form->windowHandle()->isExposed())
+            return;
+        onScreen->stop();
+        say(QStringLiteral("window %1").arg(form->winId()));
+    });
+    onScreen->start(20);
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -74,6 +103,9 @@ int main(int argc, char **argv)
         return holdLock(argc > 2 && QByteArray(argv[2]) == "spawn");
     if (mode == "frame" && argc > 2)
         return runFrame(argc, argv);
-    std::fputs("usage: kelvo-mutex-holder lock | frame <service root>\n", stderr);
+    if (mode == "run" && argc > 3)
+        return runProgram(argc, argv);
+    std::fputs("usage: kelvo-mutex-holder lock | frame <service root> | run <service root> <ms>\n",
+               stderr);
     return 2;
 }

@@ -17,11 +17,39 @@
 #include <QFrame>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScreen>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace kelvo;
 using test::loggedRequests;
+
+namespace {
+
+// The X server's view of a window: "IsViewable", "IsUnMapped", … or "gone".
+QString mapState(const QString &windowId)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId});
+    if (!info.waitForFinished(5000) || info.exitCode() != 0)
+        return QStringLiteral("gone");
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    const qsizetype at = text.indexOf(QStringLiteral("Map State: "));
+    return at < 0 ? QStringLiteral("unknown")
+                  : text.mid(at + 11).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+int linesWith(const QList<QByteArray> &lines, const QByteArray &part)
+{
+    int n = 0;
+    for (const QByteArray &line : lines)
+        n += line.contains(part) ? 1 : 0;
+    return n;
+}
+
+} // namespace
 
 class TestMainForm : public QObject
 {
@@ -39,6 +67,7 @@ private slots:
     void closeSendsExactlyOneQuitNotice_data();
     void closeSendsExactlyOneQuitNotice();
     void secondCloseWhileWaitingSendsNoSecondNotice();
+    void closedFrameLeavesTheScreenAtOnce();
 
 private:
     MainForm *loadFrame();
@@ -256,6 +285,57 @@ void TestMainForm::secondCloseWhileWaitingSendsNoSecondNotice()
     QTRY_VERIFY(m_form.isNull());
     QCOMPARE(slow.requestCount(), 1);
     QVERIFY(slow.requestLines().first().startsWith("GET /quit.asp?t="));
+}
+
+void TestMainForm::closedFrameLeavesTheScreenAtOnce()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+        QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
+        QSKIP("needs the test session's display, window manager and wmctrl");
+    // Nothing is ever answered, the quit notice included.
+    test::ScriptedHttpServer silent;
+    QVERIFY(silent.listen());
+    silent.setMode(test::ScriptedHttpServer::Mode::Silent);
+    constexpr int NoticeTimeoutMs = 4000;
+
+    // The program after its sign-in, as a process of its own that ends when its frame closes.
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("runtime")));
+    QVERIFY(::chmod(QFile::encodeName(home.filePath(QStringLiteral("runtime"))), 0700) == 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    QProcess copy;
+    copy.setProcessEnvironment(env);
+    copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    copy.start(QStringLiteral(KELVO_MUTEX_HOLDER_EXE),
+               {QStringLiteral("run"), silent.baseUrl(), QString::number(NoticeTimeoutMs)});
+    QVERIFY(copy.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(copy.canReadLine(), 30000);
+    const QString line = QString::fromUtf8(copy.readLine()).trimmed();
+    QVERIFY2(line.startsWith(QStringLiteral("window ")), qPrintable(line));
+    const QString window = QStringLiteral("0x") + QString::number(line.mid(7).toULongLong(), 16);
+    QTRY_COMPARE_WITH_TIMEOUT(mapState(window), QStringLiteral("IsViewable"), 10000);
+    QCOMPARE(linesWith(silent.requestLines(), "/quit.asp"), 0);
+
+    // Closed as the user closes it: through the window manager.
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+    QCOMPARE(QProcess::execute(QStringLiteral("wmctrl"),
+                               {QStringLiteral("-i"), QStringLiteral("-c"), window}),
+             0);
+    QTRY_VERIFY_WITH_TIMEOUT(mapState(window) != QLatin1String("IsViewable"), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(linesWith(silent.requestLines(), "GET /quit.asp?t="), 1, 5000);
+    // Out of sight, the notice is still waited for; when its transfer ends, the program ends.
+    QVERIFY(copy.state() == QProcess::Running);
+    QVERIFY(copy.waitForFinished(NoticeTimeoutMs + 15000));
+    const qint64 ended = sinceClose.elapsed();
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 0);
+    QVERIFY2(ended >= NoticeTimeoutMs - 500, qPrintable(QString::number(ended)));
+    QCOMPARE(linesWith(silent.requestLines(), "/quit.asp"), 1);
 }
 
 int main(int argc, char **argv)
