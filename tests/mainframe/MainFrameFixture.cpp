@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 namespace kelvo::test {
@@ -72,16 +74,25 @@ bool waitForLoad(BrowserView *view, int timeoutMs)
 
 QString pageHtml(BrowserView *view)
 {
-    QString html;
-    bool done = false;
-    view->page()->toHtml([&](const QString &text) {
-        html = text;
-        done = true;
-    });
+    // The answer may come after the wait has given up (a page whose renderer died answers when
+    // it goes), so it must not land in this frame.
+    auto html = std::make_shared<std::optional<QString>>();
+    view->page()->toHtml([html](const QString &text) { *html = text; });
     QDeadlineTimer deadline(5000);
-    while (!done && !deadline.hasExpired())
+    while (!html->has_value() && !deadline.hasExpired())
         QTest::qWait(10);
-    return html;
+    return html->value_or(QString());
+}
+
+bool pageHtmlSoon(BrowserView *view, const QString &text, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (pageHtml(view).contains(text))
+            return true;
+        QTest::qWait(50);
+    } while (!deadline.hasExpired());
+    return false;
 }
 
 QList<LoggedRequest> loggedRequests(DemoService &service, const QString &pathPrefix)

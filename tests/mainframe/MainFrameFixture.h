@@ -32,8 +32,11 @@ struct MainFrameFixture
 void usePrivateRuntimeFolder();
 
 bool waitForLoad(BrowserView *view, int timeoutMs = 15000);
-// The page's HTML as the browser holds it now.
+// The page's HTML as the browser holds it now (empty when the page does not answer in 5 s).
 QString pageHtml(BrowserView *view);
+// Whether the page's HTML holds text within timeoutMs by the clock (a page whose renderer has
+// died never answers, so each look may take its whole 5 s).
+bool pageHtmlSoon(BrowserView *view, const QString &text, int timeoutMs = 10000);
 // The requests logged for this path prefix, parsed.
 QList<LoggedRequest> loggedRequests(DemoService &service, const QString &pathPrefix);
 // An address on loopback where nothing listens.
