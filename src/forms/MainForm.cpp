@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "platform/BrowserPage.h"
 #include "platform/BrowserProfile.h"
 #include "platform/BrowserView.h"
 #include "platform/Inet.h"
@@ -138,6 +139,10 @@ void MainForm::MDIForm_Load()
     m_gundong->setGeometry(twips::rect(0, 0, GundongDesignWidth, Picture1Height));
     const float screenWidth = static_cast<float>(twips::screenSize().width());
     m_gundong->resize(twips::toPixels(screenWidth), m_gundong->height());
+    // A headline that the user opens belongs in the content view: 33 pixels hold no article.
+    // A strip whose page stopped loads itself again once before it shows the notice.
+    m_gundong->browserPage()->setLinkTarget(m_webForm->WebBrowser()->page());
+    m_gundong->browserPage()->setReloadsAfterStop(1);
     m_gundong->Navigate(StampedAddress(QStringLiteral("SmallNews.asp")));
 }
 

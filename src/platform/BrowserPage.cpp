@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNavigationRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
 
@@ -15,6 +16,15 @@ namespace {
 bool isWebAddress(const QUrl &url)
 {
     return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+QString noticePage(const QString &message, const QUrl &retry)
+{
+    const QString href = retry.toString(QUrl::FullyEncoded).toHtmlEscaped();
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
+                          "</head><body style=\"margin:4px;font-size:14px\">%1 "
+                          "<a href=\"%2\">%3</a></body></html>")
+        .arg(message.toHtmlEscaped(), href, SoftConst::RetryLink);
 }
 
 } // namespace
@@ -29,20 +39,20 @@ BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent)
     // the user's own choices included.
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     connect(this, &QWebEnginePage::loadingChanged, this, &BrowserPage::onLoadingChanged);
-    connect(this, &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest &request) {
-                if (isWebAddress(request.requestedUrl()))
-                    load(request.requestedUrl());
-            });
+    connect(this, &QWebEnginePage::newWindowRequested, this, &BrowserPage::openNewWindow);
+    connect(this, &QWebEnginePage::navigationRequested, this, &BrowserPage::onNavigationRequested);
+    connect(this, &QWebEnginePage::renderProcessTerminated, this,
+            &BrowserPage::onRenderProcessTerminated);
 }
 
 QString BrowserPage::unreachableNotice(const QUrl &failed)
 {
-    const QString href = failed.toString(QUrl::FullyEncoded).toHtmlEscaped();
-    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
-                          "</head><body style=\"margin:4px;font-size:14px\">%1 "
-                          "<a href=\"%2\">%3</a></body></html>")
-        .arg(SoftConst::MsgUnreachable.toHtmlEscaped(), href, SoftConst::RetryLink);
+    return noticePage(SoftConst::MsgUnreachable, failed);
+}
+
+QString BrowserPage::stoppedNotice(const QUrl &shown)
+{
+    return noticePage(SoftConst::MsgPageStopped, shown);
 }
 
 void BrowserPage::navigate(const QWebEngineHttpRequest &request)
@@ -76,15 +86,60 @@ void BrowserPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
         info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
         !isWebAddress(info.url()))
         return;
-    const QUrl failed = info.url();
+    showNoticeLater(unreachableNotice(info.url()), info.url());
+}
+
+void BrowserPage::showNoticeLater(const QString &html, const QUrl &failed)
+{
     const quint64 navigation = m_navigation;
     // Not from inside the browser's own report of the failure: start the notice afterwards.
-    QTimer::singleShot(0, this, [this, failed, navigation] {
+    QTimer::singleShot(0, this, [this, html, failed, navigation] {
         if (navigation != m_navigation)
             return;
-        setHtml(unreachableNotice(failed));
+        setHtml(html);
         m_failedUrl = failed;
     });
+}
+
+void BrowserPage::openNewWindow(QWebEngineNewWindowRequest &request)
+{
+    if (!isWebAddress(request.requestedUrl()))
+        return;
+    QWebEnginePage *page = m_linkTarget ? m_linkTarget.data() : this;
+    page->load(request.requestedUrl());
+}
+
+void BrowserPage::onNavigationRequested(QWebEngineNavigationRequest &request)
+{
+    if (!m_linkTarget || !request.isMainFrame() ||
+        request.navigationType() != QWebEngineNavigationRequest::LinkClickedNavigation)
+        return;
+    // The notice's link tries this page's own address again, here.
+    if (m_failedUrl.isValid() && request.url() == m_failedUrl)
+        return;
+    request.reject();
+    const QUrl url = request.url();
+    QTimer::singleShot(0, m_linkTarget, [target = m_linkTarget, url] { target->load(url); });
+}
+
+void BrowserPage::onRenderProcessTerminated(RenderProcessTerminationStatus status)
+{
+    if (status == NormalTerminationStatus)
+        return;
+    // While a notice is shown, it stands for the address that it offers to try again.
+    const QUrl shown = m_failedUrl.isValid() ? m_failedUrl : url();
+    if (shown.isEmpty())
+        return;
+    if (m_reloadsAfterStop > 0 && isWebAddress(shown)) {
+        --m_reloadsAfterStop;
+        const quint64 navigation = m_navigation;
+        QTimer::singleShot(0, this, [this, shown, navigation] {
+            if (navigation == m_navigation)
+                load(shown);
+        });
+        return;
+    }
+    showNoticeLater(stoppedNotice(shown), shown);
 }
 
 } // namespace kelvo

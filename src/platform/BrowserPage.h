@@ -1,16 +1,20 @@
 #pragma once
 
+#include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
 
 class QWebEngineHttpRequest;
 class QWebEngineLoadingInfo;
+class QWebEngineNavigationRequest;
+class QWebEngineNewWindowRequest;
 
 namespace kelvo {
 
 // A page of the service. A page that cannot be reached shows our own notice with a link to
 // try again instead of the browser's error page; a page that asks for a new window opens its
-// address here, since the client has no other browser window.
+// address here, since the client has no other browser window. When the page's renderer ends
+// abnormally (killed, crashed), the page shows a notice with a link to the address it showed.
 class BrowserPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -26,16 +30,31 @@ public:
     void retry();
 
     static QString unreachableNotice(const QUrl &failed);
+    static QString stoppedNotice(const QUrl &shown);
+
+    // Links that the user follows here, and windows that the page asks for, open in target
+    // instead (the news strip's, in the content view). The notice's own link stays here.
+    void setLinkTarget(QWebEnginePage *target) { m_linkTarget = target; }
+    // How many times in its life the page loads its address again by itself when its renderer
+    // ends abnormally, before it shows the notice; none unless set.
+    void setReloadsAfterStop(int count) { m_reloadsAfterStop = count; }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
 
 private:
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    void openNewWindow(QWebEngineNewWindowRequest &request);
+    void onNavigationRequested(QWebEngineNavigationRequest &request);
+    void onRenderProcessTerminated(RenderProcessTerminationStatus status);
+    // Shows html for failed, unless a newer navigation has started by then.
+    void showNoticeLater(const QString &html, const QUrl &failed);
 
     QUrl m_failedUrl;
     quint64 m_navigation =
         0; // counts main-frame navigations, so a late notice never hides a newer page
+    QPointer<QWebEnginePage> m_linkTarget;
+    int m_reloadsAfterStop = 0;
 };
 
 } // namespace kelvo

@@ -18,6 +18,8 @@ inline const QString MsgSignUpRejected =
     QStringLiteral("注册失败，用户名已经被占用，请选择其他用户名！");
 inline const QString MsgUnreachable = QStringLiteral("无法连接服务器，请检查网络后重试！");
 inline const QString RetryLink = QStringLiteral("重试"); // on the page shown instead of an error
+// Shown in a view whose page stopped: its renderer was killed or crashed.
+inline const QString MsgPageStopped = QStringLiteral("页面意外中止，请重试！");
 
 // Field checks.
 inline const QString MsgEnterUserName = QStringLiteral("请输入用户名！");

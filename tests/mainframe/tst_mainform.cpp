@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace kelvo;
@@ -49,6 +50,24 @@ int linesWith(const QList<QByteArray> &lines, const QByteArray &part)
     return n;
 }
 
+// Ends the view's renderer as the kernel's out-of-memory killer would.
+bool killRenderer(BrowserView *view)
+{
+    const qint64 pid = view->page()->renderProcessPid();
+    if (pid <= 0)
+        return false;
+    QSignalSpy ended(view->page(), &QWebEnginePage::renderProcessTerminated);
+    ::kill(pid_t(pid), SIGKILL);
+    return ended.wait(10000) &&
+           ended.first().first().value<QWebEnginePage::RenderProcessTerminationStatus>() ==
+               QWebEnginePage::KilledTerminationStatus;
+}
+
+QString pageTitle(BrowserView *view)
+{
+    return view->page()->title();
+}
+
 } // namespace
 
 class TestMainForm : public QObject
@@ -68,6 +87,10 @@ private slots:
     void closeSendsExactlyOneQuitNotice();
     void secondCloseWhileWaitingSendsNoSecondNotice();
     void closedFrameLeavesTheScreenAtOnce();
+    void stoppedRendererShowsNotice_data();
+    void stoppedRendererShowsNotice();
+    void newsStripLinksOpenInContentView_data();
+    void newsStripLinksOpenInContentView();
 
 private:
     MainForm *loadFrame();
@@ -87,6 +110,8 @@ void TestMainForm::init()
 {
     test::usePrivateRuntimeFolder();
     setServiceBaseUrl(m_fixture.service.baseUrl());
+    // A session that an earlier quit notice ended greets nobody.
+    QVERIFY(m_fixture.signIn(test::MainFrameFixture::User, test::MainFrameFixture::Password));
     m_fixture.service.clearLog();
     m_boxes.clear();
 }
@@ -336,6 +361,114 @@ void TestMainForm::closedFrameLeavesTheScreenAtOnce()
     QCOMPARE(copy.exitCode(), 0);
     QVERIFY2(ended >= NoticeTimeoutMs - 500, qPrintable(QString::number(ended)));
     QCOMPARE(linesWith(silent.requestLines(), "/quit.asp"), 1);
+}
+
+void TestMainForm::stoppedRendererShowsNotice_data()
+{
+    QTest::addColumn<bool>("newsStrip");
+    QTest::newRow("content view") << false;
+    QTest::newRow("news strip") << true;
+}
+
+void TestMainForm::stoppedRendererShowsNotice()
+{
+    QFETCH(bool, newsStrip);
+    MainForm *form = loadFrame();
+    BrowserView *content = form->webForm()->WebBrowser();
+    BrowserView *strip = form->gundong();
+    const QString greeting = QStringLiteral("欢迎，") + test::MainFrameFixture::User;
+    QVERIFY(test::pageHtmlSoon(content, greeting, 15000));
+    QTRY_VERIFY_WITH_TIMEOUT(pageTitle(strip).startsWith(QStringLiteral("滚动资讯")), 15000);
+    QVERIFY(content->page()->renderProcessPid() != strip->page()->renderProcessPid());
+    BrowserView *view = newsStrip ? strip : content;
+    BrowserView *other = newsStrip ? content : strip;
+    const QUrl shown = view->url();
+    const QByteArray path = newsStrip ? "SmallNews.asp" : "zaobao.asp";
+    const QString notice =
+        QStringLiteral("href=\"%1\">%2</a>")
+            .arg(shown.toString(QUrl::FullyEncoded).toHtmlEscaped(), SoftConst::RetryLink);
+
+    if (newsStrip) {
+        // The strip loads its page again by itself, once.
+        m_fixture.service.clearLog();
+        QVERIFY(killRenderer(strip));
+        QVERIFY(m_fixture.service.waitForRequest(path));
+        QCOMPARE(loggedRequests(m_fixture.service, path).first().query,
+                 shown.query(QUrl::FullyEncoded));
+        QTRY_VERIFY_WITH_TIMEOUT(pageTitle(strip).startsWith(QStringLiteral("滚动资讯")), 15000);
+        QVERIFY(!test::pageHtml(strip).contains(SoftConst::MsgPageStopped));
+    }
+    QVERIFY(killRenderer(view));
+    QVERIFY(test::pageHtmlSoon(view, SoftConst::MsgPageStopped));
+    QVERIFY2(test::pageHtml(view).contains(notice), qPrintable(test::pageHtml(view)));
+    // The other view goes on as it was.
+    QVERIFY(test::pageHtml(other).contains(newsStrip ? greeting : QStringLiteral("演示数据")));
+
+    // The notice's link loads the address that was shown, in the same view.
+    m_fixture.service.clearLog();
+    view->page()->runJavaScript(QStringLiteral("document.querySelector('a').click()"));
+    QVERIFY(m_fixture.service.waitForRequest(path));
+    QCOMPARE(loggedRequests(m_fixture.service, path).first().query,
+             shown.query(QUrl::FullyEncoded));
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(), shown, 10000);
+    if (newsStrip)
+        QTRY_VERIFY_WITH_TIMEOUT(pageTitle(strip).startsWith(QStringLiteral("滚动资讯")), 10000);
+    else
+        QVERIFY(test::pageHtmlSoon(view, greeting));
+    QVERIFY(!test::pageHtml(view).contains(SoftConst::MsgPageStopped));
+    QCOMPARE(other->url().path(),
+             QStringLiteral("/") + QString::fromLatin1(newsStrip ? "zaobao.asp" : "SmallNews.asp"));
+}
+
+void TestMainForm::newsStripLinksOpenInContentView_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("new window") << QStringLiteral(" target=\"_blank\"");
+    QTest::newRow("plain link") << QString();
+}
+
+void TestMainForm::newsStripLinksOpenInContentView()
+{
+    QFETCH(QString, target);
+    // A news strip whose one headline covers the strip, and says when it takes input.
+    const QString article = m_fixture.service.baseUrl() + QStringLiteral("helps.asp?t=news");
+    const QByteArray news =
+        QStringLiteral("<html><head><title>news</title></head><body style=\"margin:0\">"
+                       "<a href=\"%1\"%2 style=\"display:block;width:100%;height:33px\">"
+                       "headline</a><script>requestAnimationFrame(() => "
+                       "requestAnimationFrame(() => document.title = 'ready'))</script>"
+                       "</body></html>")
+            .arg(article, target)
+            .toUtf8();
+    test::ScriptedHttpServer newsService;
+    QVERIFY(newsService.listen());
+    newsService.setBody(news, "text/html; charset=utf-8");
+    setServiceBaseUrl(newsService.baseUrl());
+
+    MainForm *form = loadFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    BrowserView *content = form->webForm()->WebBrowser();
+    BrowserView *strip = form->gundong();
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(strip), QStringLiteral("ready"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!content->page()->isLoading(), 15000);
+    const QUrl newsPage = strip->url();
+    // A click that comes before the page's input is wired up is lost: click again until one
+    // arrives (each is the user's own; only one link is followed).
+    m_fixture.service.clearLog();
+    const auto articleAsked = [&] {
+        return !loggedRequests(m_fixture.service, "helps.asp").isEmpty();
+    };
+    for (int attempt = 0; attempt < 10 && !articleAsked(); ++attempt) {
+        QWidget *surface = strip->focusProxy() ? strip->focusProxy() : strip;
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 15));
+        (void)QTest::qWaitFor(articleAsked, 1000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(content->url(), QUrl(article), 10000);
+    QVERIFY(test::pageHtmlSoon(content, QStringLiteral("欢迎，")));
+    // The strip keeps its news.
+    QCOMPARE(strip->url(), newsPage);
+    QCOMPARE(pageTitle(strip), QStringLiteral("ready"));
+    QCOMPARE(linesWith(newsService.requestLines(), "/helps.asp"), 0);
 }
 
 int main(int argc, char **argv)
