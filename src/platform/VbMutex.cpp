@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,11 +25,39 @@ bool isPrivateFolder(const QByteArray &path)
 
 QByteArray fallbackFolder()
 {
+    // Qt gives an empty path for a TMPDIR that does not exist, which must not mean "/".
+    QString temp = QDir::tempPath();
+    if (temp.isEmpty())
+        temp = QStringLiteral("/tmp");
     const QByteArray path =
-        QFile::encodeName(QDir::tempPath()) + "/kelvo-runtime-" + QByteArray::number(::geteuid());
+        QFile::encodeName(temp) + "/kelvo-runtime-" + QByteArray::number(::geteuid());
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return {};
     return path;
+}
+
+// The name becomes one file name: no folder parts, whatever the caller passes.
+QByteArray lockPath(const QString &name)
+{
+    const QString folder = mutexFolder();
+    if (folder.isEmpty())
+        return {};
+    QString fileName = name;
+    fileName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QFile::encodeName(folder + QLatin1Char('/') + fileName + ".lock");
+}
+
+bool isOwnLockFile(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// The lock files that this process holds.
+QSet<QByteArray> &heldNames()
+{
+    static QSet<QByteArray> names;
+    return names;
 }
 
 } // namespace
@@ -46,29 +75,56 @@ QString mutexFolder()
 
 MutexResult CreateMutexA(const QString &name)
 {
-    const QString folder = mutexFolder();
-    if (folder.isEmpty())
+    const QByteArray path = lockPath(name);
+    if (path.isEmpty())
         return {0, EACCES};
-    // The name becomes one file name: no folder parts, whatever the caller passes.
-    QString fileName = name;
-    fileName.replace(QLatin1Char('/'), QLatin1Char('_'));
-    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + fileName + ".lock");
 
     // O_CLOEXEC: a child process (the browser's helpers) must not keep the name alive.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return {0, errno};
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    if (!isOwnLockFile(fd)) {
         ::close(fd);
         return {0, EPERM};
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return {0, error == EWOULDBLOCK ? ERROR_ALREADY_EXISTS : error};
+    // Another copy's look at the name holds it for a moment only: a lock that stays on
+    // through a few short waits belongs to a running copy.
+    int error = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (attempt > 0)
+            ::usleep(5000);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            heldNames().insert(path);
+            return {fd, 0};
+        }
+        error = errno;
+        if (error != EWOULDBLOCK)
+            break;
     }
-    return {fd, 0};
+    ::close(fd);
+    return {0, error == EWOULDBLOCK ? ERROR_ALREADY_EXISTS : error};
+}
+
+bool MutexNameTaken(const QString &name)
+{
+    const QByteArray path = lockPath(name);
+    if (path.isEmpty())
+        return true; // no trusted folder: nothing can be told apart
+    if (heldNames().contains(path))
+        return false;
+    // Never creates the file: a name that no copy has taken has nothing to look at.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno != ENOENT;
+    bool taken = true;
+    if (isOwnLockFile(fd)) {
+        // A shared lock never keeps another look out; a copy taking the name waits it out.
+        taken = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+        if (!taken)
+            ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return taken;
 }
 
 } // namespace kelvo

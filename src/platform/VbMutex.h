@@ -18,6 +18,11 @@ struct MutexResult
 // ends, so a file left by a dead copy never blocks the next one. The handle is never closed.
 MutexResult CreateMutexA(const QString &name);
 
+// A look at the name without taking it: whether another process holds it now. Creates nothing
+// and keeps nothing, so it never makes a copy that takes the name later fail. True also when
+// no trusted folder exists, as nothing can then be told.
+bool MutexNameTaken(const QString &name);
+
 // The folder that holds the lock files: $XDG_RUNTIME_DIR when it is a private folder of this
 // user, otherwise a private per-user folder (0700) under the temporary folder. Empty when
 // neither can be trusted.

@@ -12,7 +12,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kelvo;
@@ -33,7 +36,11 @@ private slots:
     void folderChoice();
     void fallbackFolderIsPrivate();
     void symlinkAtLockPathIsRefused();
+    void missingTemporaryFolderFallsBackToTmp();
     void refusedFrameEndsAtOnce();
+    void lookAtTheName_data();
+    void lookAtTheName();
+    void lookInProgressRefusesNoCopy();
 
 private:
     QProcessEnvironment childEnvironment(bool withRuntime = true) const;
@@ -262,6 +269,19 @@ void TestVbMutex::symlinkAtLockPathIsRefused()
     QVERIFY(!QFileInfo::exists(target));
 }
 
+void TestVbMutex::missingTemporaryFolderFallsBackToTmp()
+{
+    // Qt reports a TMPDIR that does not exist as an empty path: the fallback must not then
+    // land in the root folder.
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(m_tmp + QStringLiteral("/missing")));
+    const QString folder = mutexFolder();
+    qunsetenv("TMPDIR");
+    const QString tmpFallback = QStringLiteral("/tmp/kelvo-runtime-%1").arg(::geteuid());
+    QVERIFY2(folder.isEmpty() || folder == tmpFallback, qPrintable(folder));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/kelvo-runtime-%1").arg(::geteuid())));
+}
+
 void TestVbMutex::refusedFrameEndsAtOnce()
 {
     test::ScriptedHttpServer service;
@@ -292,6 +312,78 @@ void TestVbMutex::refusedFrameEndsAtOnce()
 
     first.closeWriteChannel();
     QVERIFY(first.waitForFinished(5000));
+}
+
+void TestVbMutex::lookAtTheName_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("never taken") << "never" << false;
+    QTest::newRow("held by another copy") << "held" << true;
+    QTest::newRow("held by a copy that died") << "died" << false;
+    QTest::newRow("held by this process") << "self" << false;
+    QTest::newRow("no trusted folder") << "untrusted" << true;
+}
+
+void TestVbMutex::lookAtTheName()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, taken);
+    const QString name = QStringLiteral("look-") + QString::fromLatin1(QTest::currentDataTag());
+    const QString file = m_runtime + QLatin1Char('/') + SoftConst::AppTitle + ".lock";
+    QProcess holder;
+    if (state == QLatin1String("held") || state == QLatin1String("died")) {
+        QCOMPARE(startHolder(holder, childEnvironment()), QStringLiteral("held"));
+        if (state == QLatin1String("died")) {
+            holder.kill();
+            QVERIFY(holder.waitForFinished(5000));
+        }
+    }
+    if (state == QLatin1String("untrusted")) {
+        // Both the runtime folder and the fallback are open to others.
+        const QString fallback = m_tmp + QStringLiteral("/kelvo-runtime-%1").arg(::geteuid());
+        QVERIFY(QDir().mkpath(fallback));
+        QVERIFY(::chmod(QFile::encodeName(fallback).constData(), 0777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_runtime).constData(), 0755) == 0);
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+    qputenv("TMPDIR", QFile::encodeName(m_tmp));
+    if (state == QLatin1String("self"))
+        QCOMPARE(CreateMutexA(name).lastError, 0);
+    const QString looked = state == QLatin1String("self") ? name : SoftConst::AppTitle;
+    const bool result = MutexNameTaken(looked);
+    const bool again = MutexNameTaken(looked);
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("TMPDIR");
+    QCOMPARE(result, taken);
+    QCOMPARE(again, taken);
+    // A look creates nothing.
+    if (state == QLatin1String("never"))
+        QVERIFY(!QFileInfo::exists(file));
+    if (holder.state() == QProcess::Running) {
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(5000));
+    }
+}
+
+void TestVbMutex::lookInProgressRefusesNoCopy()
+{
+    // Another copy's look holds the name for a moment, as a shared lock: a copy taking the
+    // name just then waits it out instead of being refused.
+    const QByteArray path = QFile::encodeName(m_runtime + QStringLiteral("/look.lock"));
+    const int look = ::open(path.constData(), O_RDWR | O_CREAT, 0600);
+    QVERIFY(look >= 0);
+    QCOMPARE(::flock(look, LOCK_SH | LOCK_NB), 0);
+    std::thread lookEnds([look] {
+        ::usleep(2000);
+        ::flock(look, LOCK_UN);
+        ::close(look);
+    });
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+    const MutexResult result = CreateMutexA(QStringLiteral("look"));
+    qunsetenv("XDG_RUNTIME_DIR");
+    lookEnds.join();
+    QCOMPARE(result.lastError, 0);
 }
 
 QTEST_GUILESS_MAIN(TestVbMutex)
