@@ -1,27 +1,16 @@
 #include "BrowserProfile.h"
 
+#include "DownloadPolicy.h"
 #include "SharedNetwork.h"
+#include "UserActions.h"
 
-#include <QDir>
 #include <QNetworkCookie>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWebEngineCookieStore>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 
 namespace kelvo {
-namespace {
-
-QString downloadFolder()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    return folder;
-}
-
-} // namespace
 
 std::shared_ptr<BrowserProfile> BrowserProfile::acquire()
 {
@@ -40,13 +29,8 @@ BrowserProfile::BrowserProfile()
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     m_profile->setPersistentStoragePath(data + QStringLiteral("/browser"));
     m_profile->setCachePath(data + QStringLiteral("/browser-cache"));
-    m_profile->setDownloadPath(downloadFolder());
-
-    connect(m_profile, &QWebEngineProfile::downloadRequested, this,
-            [](QWebEngineDownloadRequest *download) {
-                QDir().mkpath(download->downloadDirectory());
-                download->accept();
-            });
+    m_userActions = new UserActions(this);
+    new DownloadPolicy(m_profile, m_userActions, this);
 
     CookieJar *jar = SharedNetwork::cookieJar();
     QWebEngineCookieStore *store = m_profile->cookieStore();
