@@ -1,5 +1,6 @@
 #include "BrowserPage.h"
 
+#include "ExternalLinks.h"
 #include "service/SoftConst.h"
 
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 namespace kelvo {
 namespace {
@@ -28,11 +30,17 @@ BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent)
     // blocker: a page that opens windows in a loop would otherwise replace every later page,
     // the user's own choices included.
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // Another program's address reaches acceptNavigationRequest only from the user's click;
+    // one that a page opens by itself is dropped by the browser.
+    settings()->setUnknownUrlSchemePolicy(
+        QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
     connect(this, &QWebEnginePage::loadingChanged, this, &BrowserPage::onLoadingChanged);
     connect(this, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest &request) {
                 if (isWebAddress(request.requestedUrl()))
                     load(request.requestedUrl());
+                else if (request.isUserInitiated() && IsProgramAddress(request.requestedUrl()))
+                    OfferProgramAddress(QWebEngineView::forPage(this), request.requestedUrl());
             });
 }
 
@@ -61,6 +69,11 @@ void BrowserPage::retry()
 
 bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
+    // Accepting it would hand the address to the desktop at once; the user decides first.
+    if (IsProgramAddress(url)) {
+        OfferProgramAddress(QWebEngineView::forPage(this), url);
+        return false;
+    }
     if (isMainFrame)
         ++m_navigation;
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
