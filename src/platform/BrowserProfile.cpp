@@ -49,17 +49,21 @@ BrowserProfile::~BrowserProfile()
 
 void BrowserProfile::pushToBrowser(const QNetworkCookie &cookie, const QUrl &url)
 {
-    // A host-only cookie (no leading dot) must stay host-only: the browser learns its host
-    // from the origin, not from a domain attribute, which would widen it.
+    // The browser judges the cookie as coming from the address that set it, so it keeps what
+    // it would have kept from that reply itself. Only a cookie that the jar held before this
+    // profile existed comes without one; the jar took a Secure cookie only from https.
+    const bool https = url.isEmpty() ? cookie.isSecure() : url.scheme() == QLatin1String("https");
     QNetworkCookie copy = cookie;
     QUrl origin;
+    origin.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
+    origin.setPath(QStringLiteral("/"));
     if (!cookie.domain().startsWith(QLatin1Char('.'))) {
-        origin.setScheme(cookie.isSecure() || url.scheme() == QLatin1String("https")
-                             ? QStringLiteral("https")
-                             : QStringLiteral("http"));
+        // A host-only cookie (no leading dot) must stay host-only: the browser learns its host
+        // from the origin, not from a domain attribute, which would widen it.
         origin.setHost(cookie.domain().isEmpty() ? url.host() : cookie.domain());
-        origin.setPath(QStringLiteral("/"));
         copy.setDomain(QString());
+    } else {
+        origin.setHost(url.isEmpty() ? cookie.domain().mid(1) : url.host());
     }
     m_profile->cookieStore()->setCookie(copy, origin);
 }
