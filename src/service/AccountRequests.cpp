@@ -21,6 +21,8 @@ AccountReply outcomeOf(const TransferResult &result, AccountRequestKind kind)
     case TransferStatus::Ok:
         return ClassifyAccountReply(result.body, kind);
     case TransferStatus::TooLarge:
+    case TransferStatus::Malformed:
+        // The service answered, but with nothing that can be read as a reply.
         return AccountReply::ServerError;
     case TransferStatus::Cancelled:
         return AccountReply::Abandoned;
