@@ -121,8 +121,11 @@ void TestLogin::windowSettings()
     QVERIFY(flags & Qt::WindowSystemMenuHint);
     QVERIFY(!login.windowIcon().isNull());
 
-    QCOMPARE(login.Uname()->maxLength(), 12);
-    QCOMPARE(login.Upass()->maxLength(), 12);
+    for (QLineEdit *box : {login.Uname(), login.Upass()}) { // 12 characters at most
+        box->setText(QStringLiteral("abcdefghijklmn"));
+        QCOMPARE(box->text(), QStringLiteral("abcdefghijkl"));
+        box->clear();
+    }
     QCOMPARE(login.Uname()->echoMode(), QLineEdit::Normal);
     QCOMPARE(login.Upass()->echoMode(), QLineEdit::Password);
     QCOMPARE(login.Upass()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,

@@ -125,8 +125,10 @@ void TestRegUser::windowSettings()
     QCOMPARE(form.palette().color(form.backgroundRole()), QColor(Qt::white));
     const QList<QLineEdit *> boxes{form.Uname(), form.Upass(), form.CfgPass(), form.UInfo()};
     for (QLineEdit *box : boxes) {
-        QCOMPARE(box->maxLength(), 12);
         QCOMPARE(box->text(), QString());
+        QTest::keyClicks(box, QStringLiteral("abcdefghijklmn")); // 12 characters at most
+        QCOMPARE(box->text(), QStringLiteral("abcdefghijkl"));
+        box->clear();
         QCOMPARE(box->palette().color(QPalette::Base), QColor(224, 224, 224));
     }
     QCOMPARE(form.Uname()->echoMode(), QLineEdit::Normal);
