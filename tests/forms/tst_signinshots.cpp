@@ -4,6 +4,7 @@
 #include "forms/ClickArea.h"
 #include "forms/FormRef.h"
 #include "forms/Login.h"
+#include "forms/PictureForm.h"
 #include "forms/RegUser.h"
 #include "forms/SignInLayout.h"
 #include "forms/ToggleLabel.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace kelvo;
@@ -192,6 +194,26 @@ void verifySharpText(const Scaled &screen, const QPixmap &picture1x, const QRect
                             .arg(atOne, 0, 'f', 2)));
 }
 
+// The window on the screen and its picture as drawn, at the scale this run asks for: the same
+// window and picture in logical pixels, scale times as many device pixels. Saves the shot.
+std::pair<Scaled, Scaled> shots(PictureForm &form, const QSize &window, const QSize &picture,
+                                const QString &name)
+{
+    const qreal scale = requestedScale();
+    const Scaled screen = shot(form);
+    const Scaled drawn = drawnPicture(form);
+    [&] {
+        QCOMPARE(screen.scale, scale);
+        QCOMPARE(form.size(), window);
+        QCOMPARE(screen.image.size(), (QSizeF(window) * scale).toSize());
+        save(screen.image, shotName(name, scale));
+        QCOMPARE(form.picture().size(), picture);
+        QCOMPARE(drawn.image.size(),
+                 QSize(qCeil(picture.width() * scale), qCeil(picture.height() * scale)));
+    }();
+    return {screen, drawn};
+}
+
 // Drawn unscaled: device pixel for device pixel, from the picture made for this scale.
 void verifyDrawnAsIs(const Scaled &screen, const Scaled &picture, const QList<QPoint> &points)
 {
@@ -233,16 +255,9 @@ void TestSignInShots::loginWindow()
 {
     namespace L = layout::login;
     Login &login = FormRef<Login>::get(); // its load attaches the skin
-    const Scaled image = shot(login);
-    const qreal scale = requestedScale();
-    QCOMPARE(image.scale, scale);
-    // The same window in logical pixels, scale times as many device pixels.
-    QCOMPARE(login.size(), QSize(574, 361));
-    QCOMPARE(image.image.size(), (QSizeF(574, 361) * scale).toSize());
-    save(image.image, shotName(QStringLiteral("login"), scale));
-    QCOMPARE(login.picture().size(), QSize(574, 344));
-    const Scaled picture = drawnPicture(login);
-    QCOMPARE(picture.image.size(), QSize(qCeil(574 * scale), qCeil(344 * scale)));
+    const auto [image, picture] = shots(login, {574, 361}, {574, 344}, QStringLiteral("login"));
+    if (QTest::currentTestFailed())
+        return;
 
     // The picture is drawn unscaled from the corner; below it, the button face of the skin.
     verifyDrawnAsIs(image, picture,
@@ -297,15 +312,9 @@ void TestSignInShots::regUserWindow()
 {
     namespace R = layout::reguser;
     RegUser &form = FormRef<RegUser>::get();
-    const Scaled image = shot(form);
-    const qreal scale = requestedScale();
-    QCOMPARE(image.scale, scale);
-    QCOMPARE(form.size(), QSize(366, 418));
-    QCOMPARE(image.image.size(), (QSizeF(366, 418) * scale).toSize());
-    save(image.image, shotName(QStringLiteral("reguser"), scale));
-    QCOMPARE(form.picture().size(), QSize(368, 420));
-    const Scaled picture = drawnPicture(form);
-    QCOMPARE(picture.image.size(), QSize(qCeil(368 * scale), qCeil(420 * scale)));
+    const auto [image, picture] = shots(form, {366, 418}, {368, 420}, QStringLiteral("reguser"));
+    if (QTest::currentTestFailed())
+        return;
 
     // Drawn unscaled: its last two columns and rows fall outside the window.
     verifyDrawnAsIs(
