@@ -9,14 +9,13 @@ Exit status 0 passed, 1 failed, 77 skipped (not inside the private test session)
 
 import argparse
 import os
-import shutil
 import sys
-import tempfile
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from e2e_program import SKIPPED, diagnose, missing_tools, skip_reason  # noqa: E402
+import e2e_program  # noqa: E402
+import scenario  # noqa: E402
+from failure import check  # noqa: E402
 
 
 def read_account(conf):
@@ -29,25 +28,28 @@ def read_account(conf):
     return values["user"], values["password"]
 
 
-def sign_in_with_demo_account(scenario, user, password):
-    from failure import check
+class DemoAccountScenario(scenario.Scenario):
+    """One sign-in with the account of demo-account.conf, then the main frame closed."""
 
-    person = scenario.person
-    print(f"sign-in as {user}, the account of demo-account.conf, typed into the window")
-    copy = scenario.start("demo")
-    window = person.sign_in_window(copy.pid)
-    # Each box takes at most 12 characters: a longer value would not arrive whole.
-    person.fill(window.get("text", "用户名"), user)
-    person.fill(window.get("password text", "密码"), password)
-    mark = scenario.service.mark()
-    person.click(window.get("push button", "登录"))
-    person.main_frame(copy.pid)
-    sign_in = scenario.service.wait_request(mark, 5, "soft.asp", do="login", uname=user)
-    scenario.check_frame(copy, mark)
-    lines = scenario.service.lines()
-    check(lines.index(scenario.start_page.line) > lines.index(sign_in.line),
-          "the start page was requested before the sign-in")
-    scenario.close_frame(copy)
+    account = None  # (user, password), set before the run
+
+    def run(self):
+        user, password = self.account
+        print(f"sign-in as {user}, the account of demo-account.conf, typed into the window")
+        copy = self.start("demo")
+        window = self.person.sign_in_window(copy.pid)
+        # Each box takes at most 12 characters: a longer value would not arrive whole.
+        self.person.fill(window.get("text", "用户名"), user)
+        self.person.fill(window.get("password text", "密码"), password)
+        mark = self.service.mark()
+        self.person.click(window.get("push button", "登录"))
+        self.person.main_frame(copy.pid)
+        sign_in = self.service.wait_request(mark, 5, "soft.asp", do="login", uname=user)
+        self.check_frame(copy, mark)
+        lines = self.service.lines()
+        check(lines.index(self.start_page.line) > lines.index(sign_in.line),
+              "the start page was requested before the sign-in")
+        self.close_frame(copy)
 
 
 def main():
@@ -58,55 +60,15 @@ def main():
     parser.add_argument("--shots", required=True)
     args = parser.parse_args()
 
-    reason = skip_reason()
-    if reason:
-        print(f"SKIPPED: {reason}")
-        return SKIPPED
-    missing = missing_tools()
-    if missing:
-        print(f"FAILED: the test session lacks {', '.join(missing)}", file=sys.stderr)
-        return 1
-
-    from demolog import DemoService
-    from desktop import Desktop
-    from failure import Failure
-    from processes import end_on_sigterm
-    from program import Installation
-    from scenario import Scenario
-
-    end_on_sigterm()
-    os.makedirs(args.shots, exist_ok=True)
-    user, password = read_account(os.path.join(os.path.dirname(args.script),
-                                               "demo-account.conf"))
-    # The script runs this build's service, with the arguments that DemoService passes.
+    DemoAccountScenario.account = read_account(
+        os.path.join(os.path.dirname(args.script), "demo-account.conf"))
+    # The end-to-end run of e2e_program, with the script in place of the service program (the
+    # script runs this build's service with the arguments it is given) and this scenario.
     os.environ["KELVO_DEMO_SERVICE"] = args.service
-    scratch = tempfile.mkdtemp(prefix="kelvo-e2e-demo.")
-    desktop = Desktop(scratch)
-    service = DemoService(args.script, scratch)
-    installation = None
-    scenario = None
-    status = 1
-    try:
-        desktop.start()
-        service.start()
-        installation = Installation(args.kelvo, scratch, desktop)
-        scenario = Scenario(desktop, service, installation, args.shots)
-        sign_in_with_demo_account(scenario, user, password)
-        print(f"passed; screenshots in {args.shots}")
-        status = 0
-    except Failure as failure:
-        print(f"FAILED: {failure}", file=sys.stderr)
-    except Exception:  # a fault of the harness itself still shows what was on the screen
-        traceback.print_exc()
-    finally:
-        if status != 0 and scenario is not None:
-            diagnose(scenario, desktop, service, args.shots)
-        if installation is not None:
-            installation.stop_all()
-        service.stop()
-        desktop.stop()
-        shutil.rmtree(scratch, ignore_errors=True)
-    return status
+    scenario.Scenario = DemoAccountScenario
+    sys.argv = [sys.argv[0], "--kelvo", args.kelvo, "--service", args.script,
+                "--shots", args.shots]
+    return e2e_program.main()
 
 
 if __name__ == "__main__":
