@@ -10,7 +10,6 @@
 namespace kelvo::demo {
 namespace {
 
-// Connections are taken off the listen queue at once; the room is for bursts of new ones.
 constexpr int ListenBacklog = 512;
 
 void closeSocket(int socket)
@@ -55,7 +54,6 @@ GatedServer::GatedServer(const Limits &limits, Hashes hashes)
              [this](PendingConnection connection) { dispatch(std::move(connection)); })
 {
     new_task_queue = [this]() -> httplib::TaskQueue * {
-        ::listen(svr_sock_, ListenBacklog);
         return new InlineQueue(*this);
     };
 }
@@ -73,6 +71,12 @@ void GatedServer::setRequestHandler(Handler handler)
         handler(request, response);
         return HandlerResponse::Handled;
     });
+}
+
+void GatedServer::widenListenQueue()
+{
+    // Listening again on a listening socket only changes its queue.
+    ::listen(svr_sock_, ListenBacklog);
 }
 
 bool GatedServer::process_and_close_socket(socket_t sock)

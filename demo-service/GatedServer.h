@@ -37,6 +37,9 @@ public:
     // A connection whose request the library refused (malformed, over-long) is closed after the
     // library's answer, since the rest of its bytes cannot be trusted to start a request.
     void setRequestHandler(Handler handler);
+    // After a bind: room in the listen queue for bursts of new connections (the library asks
+    // for 5).
+    void widenListenQueue();
 
 private:
     class InlineQueue;

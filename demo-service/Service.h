@@ -14,7 +14,7 @@ class Service
 public:
     Service(Accounts &accounts, Sessions &sessions, RequestLog &log, bool signupClosed);
 
-    httplib::Server &server() { return m_server; }
+    GatedServer &server() { return m_server; }
 
 private:
     void answer(const httplib::Request &request, httplib::Response &response);

@@ -126,7 +126,7 @@ int main(int argc, char **argv)
     Sessions sessions(options.sessionIdle);
     RequestLog log(stderr);
     Service service(accounts, sessions, log, options.signupClosed);
-    httplib::Server &server = service.server();
+    GatedServer &server = service.server();
 
     int port = options.port;
     if (port == 0)
@@ -135,6 +135,7 @@ int main(int argc, char **argv)
         port = -1;
     if (port <= 0)
         return fail("无法在 " + options.host + ":" + std::to_string(options.port) + " 上监听");
+    server.widenListenQueue();
 
     std::printf("listening http://%s:%d/\n", options.host.c_str(), port);
     std::fflush(stdout);
