@@ -6,6 +6,7 @@
 
 #include "platform/BrowserEnvironment.h"
 #include "platform/BrowserProfile.h"
+#include "platform/CookieRules.h"
 #include "platform/Inet.h"
 #include "platform/SharedNetwork.h"
 #include "service/AccountRequests.h"
@@ -53,6 +54,8 @@ private slots:
     void cleanupTestCase();
     void init();
 
+    void acceptableCookies_data();
+    void acceptableCookies();
     void heartbeatCarriesWhatTheBrowserHolds_data();
     void heartbeatCarriesWhatTheBrowserHolds();
 
@@ -96,6 +99,53 @@ void TestHostileCookies::init()
     m_service.clearRequests();
 }
 
+void TestHostileCookies::acceptableCookies_data()
+{
+    QTest::addColumn<QByteArray>("line"); // a Set-Cookie value
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("acceptable");
+    const QString http = QStringLiteral("http://www.example.com/a/page.asp");
+    const QString https = QStringLiteral("https://www.example.com/");
+    QTest::newRow("plain") << QByteArray("a=1") << http << true;
+    QTest::newRow("domain above the host") << QByteArray("a=1; Domain=example.com") << http << true;
+    QTest::newRow("the host itself") << QByteArray("a=1; Domain=.www.example.com") << http << true;
+    QTest::newRow("domain below the host")
+        << QByteArray("a=1; Domain=x.www.example.com") << http << false;
+    QTest::newRow("another domain") << QByteArray("a=1; Domain=example.org") << http << false;
+    QTest::newRow("part of a name") << QByteArray("a=1; Domain=ample.com") << http << false;
+    QTest::newRow("part of an address")
+        << QByteArray("a=1; Domain=.0.0.1") << "http://127.0.0.1/" << false;
+    QTest::newRow("the address") << QByteArray("a=1; Domain=127.0.0.1") << "http://127.0.0.1/"
+                                 << true;
+    QTest::newRow("Secure over https") << QByteArray("a=1; Secure") << https << true;
+    QTest::newRow("Secure over http") << QByteArray("a=1; Secure") << http << false;
+    QTest::newRow("SameSite=None with Secure")
+        << QByteArray("a=1; SameSite=None; Secure") << https << true;
+    QTest::newRow("SameSite=Lax without Secure") << QByteArray("a=1; SameSite=Lax") << http << true;
+    QTest::newRow("__Secure- over https") << QByteArray("__Secure-a=1; Secure") << https << true;
+    QTest::newRow("__Host- over https")
+        << QByteArray("__Host-a=1; Secure; Path=/") << https << true;
+    QTest::newRow("__Host- with a domain")
+        << QByteArray("__Host-a=1; Secure; Path=/; Domain=example.com") << https << false;
+    QTest::newRow("__Host- with another path")
+        << QByteArray("__Host-a=1; Secure; Path=/a") << https << false;
+    QTest::newRow("__Host- without a path") << QByteArray("__Host-a=1; Secure") << https << false;
+    // Such bytes never reach the jar from the transfer control, which refuses the reply.
+    QTest::newRow("control byte in the name") << QByteArray("a\x02" "b=1") << http << false;
+    QTest::newRow("tab in the value") << QByteArray("a=x\ty") << http << false;
+    QTest::newRow("control byte in the path") << QByteArray("a=1; Path=/a\x02") << http << false;
+}
+
+void TestHostileCookies::acceptableCookies()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, url);
+    QFETCH(bool, acceptable);
+    const QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies(line);
+    QCOMPARE(cookies.size(), 1);
+    QCOMPARE(IsCookieAcceptable(cookies.first(), QUrl(url)), acceptable);
+}
+
 void TestHostileCookies::heartbeatCarriesWhatTheBrowserHolds_data()
 {
     QTest::addColumn<QByteArray>("line"); // a Set-Cookie value
@@ -120,14 +170,16 @@ void TestHostileCookies::heartbeatCarriesWhatTheBrowserHolds()
     QFETCH(QByteArray, line);
     QFETCH(bool, kept);
     const QByteArray name = line.left(line.indexOf('='));
-    // The cookie under test, then one that both keep: once the browser has that one, it has
-    // judged the first.
-    m_service.setReply("set", {"200 OK",
-                               "Content-Type: text/plain\r\nSet-Cookie: " + line +
-                                   "\r\nSet-Cookie: good=1; Path=/\r\n",
-                               "ok"});
+    m_service.setReply(
+        "set", {"200 OK", "Content-Type: text/plain\r\nSet-Cookie: " + line + "\r\n", "ok"});
+    m_service.setReply("mark",
+                       {"200 OK", "Content-Type: text/plain\r\nSet-Cookie: good=1\r\n", "ok"});
     Inet inet;
-    QVERIFY(inet.OpenURL(m_service.baseUrl() + QStringLiteral("set")).ok());
+    // A reply that the transfer control cannot read at all (a control byte in a header)
+    // stores nothing either.
+    inet.OpenURL(m_service.baseUrl() + QStringLiteral("set"));
+    // Then a cookie that both keep: once the browser has it, it has judged the first.
+    QVERIFY(inet.OpenURL(m_service.baseUrl() + QStringLiteral("mark")).ok());
     QVERIFY(waitInEventLoop([this] { return m_browser.contains("good"); }));
 
     SendHeartbeat(inet);
