@@ -131,7 +131,7 @@ void TestHostileCookies::acceptableCookies_data()
         << QByteArray("__Host-a=1; Secure; Path=/a") << https << false;
     QTest::newRow("__Host- without a path") << QByteArray("__Host-a=1; Secure") << https << false;
     // Such bytes never reach the jar from the transfer control, which refuses the reply.
-    QTest::newRow("control byte in the name") << QByteArray("a\x02" "b=1") << http << false;
+    QTest::newRow("control byte in the name") << QByteArray("a\002b=1") << http << false;
     QTest::newRow("tab in the value") << QByteArray("a=x\ty") << http << false;
     QTest::newRow("control byte in the path") << QByteArray("a=1; Path=/a\x02") << http << false;
 }
