@@ -49,7 +49,9 @@ void ScriptedHttpServer::onConnection()
                 return;
             case Mode::Trickle: {
                 auto *timer = new QTimer(socket);
-                auto sent = std::make_shared<qsizetype>(0);
+                auto sent =
+                    std::make_shared<qsizetype>(std::min(m_trickleAfter, m_response.size()));
+                m_bytesSent += socket->write(m_response.left(*sent));
                 connect(timer, &QTimer::timeout, socket, [=, this] {
                     if (*sent >= m_response.size()) {
                         timer->stop();

@@ -31,6 +31,8 @@ public:
     void setBody(const QByteArray &body, const QByteArray &contentType = "text/plain");
     void setHugeBytes(qint64 bytes) { m_hugeBytes = bytes; }
     void setTrickleIntervalMs(int ms) { m_trickleMs = ms; }
+    // Trickle: the first `bytes` of the response go at once (a status line and headers, say).
+    void setTrickleAfter(qsizetype bytes) { m_trickleAfter = bytes; }
 
     int requestCount() const { return m_requestLines.size(); }
     QList<QByteArray> requestLines() const { return m_requestLines; } // "GET /… HTTP/1.1"
@@ -44,6 +46,7 @@ private:
     QByteArray m_response;
     qint64 m_hugeBytes = 0;
     int m_trickleMs = 1000;
+    qsizetype m_trickleAfter = 0;
     QList<QByteArray> m_requestLines;
     qint64 m_bytesSent = 0;
 };

@@ -39,6 +39,30 @@ private slots:
             << QStringLiteral("error");
         QTest::newRow("404") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\nno")
                              << QStringLiteral("no");
+        QTest::newRow("400") << QByteArray(
+                                    "HTTP/1.1 400 Bad Request\r\nContent-Length: 2\r\n\r\nno")
+                             << QStringLiteral("no");
+        QTest::newRow("407") << QByteArray("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                           "Content-Length: 2\r\n\r\nno")
+                             << QStringLiteral("no");
+        QTest::newRow("418") << QByteArray(
+                                    "HTTP/1.1 418 I'm a teapot\r\nContent-Length: 2\r\n\r\nno")
+                             << QStringLiteral("no");
+        QTest::newRow("503 without reason")
+            << QByteArray("HTTP/1.1 503\r\nContent-Length: 2\r\n\r\nno") << QStringLiteral("no");
+        QTest::newRow("chunked")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\no\r\n"
+                          "1;ext=1\r\nk\r\n0\r\nTrailer: x\r\n\r\n")
+            << QStringLiteral("ok");
+        QTest::newRow("100 Continue first")
+            << QByteArray(
+                   "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+            << QStringLiteral("ok");
+        QTest::newRow("bare line feeds")
+            << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2\n\nok") << QStringLiteral("ok");
+        QTest::newRow("bytes beyond the length are not the body")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokEXTRA")
+            << QStringLiteral("ok");
         QTest::newRow("no length, closed")
             << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nok") << QStringLiteral("ok");
         QTest::newRow("not valid GBK")
@@ -57,6 +81,62 @@ private slots:
         QCOMPARE(result.status, TransferStatus::Ok);
         QCOMPARE(result.body, body);
         QCOMPARE(server.requestLines().value(0), QByteArray("GET /soft.asp?do=login HTTP/1.1"));
+    }
+
+    // The service answered, but nothing in it can be read whole: never a shorter body.
+    void unreadableRepliesAreMalformed_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::newRow("chunk size that is no number") << QByteArray(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nok\r\n0\r\n\r\n");
+        QTest::newRow("chunk longer than its size") << QByteArray(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nnoXX\r\n0\r\n\r\n");
+        QTest::newRow("binary header line") << QByteArray(
+            "HTTP/1.1 200 OK\r\n\x01\x02\xfe\xfd garbage\r\nContent-Length: 2\r\n\r\nno");
+        QTest::newRow("binary header name")
+            << QByteArray("HTTP/1.1 200 OK\r\n\x01\xfe:x\r\nContent-Length: 2\r\n\r\nno");
+        QTest::newRow("control byte in a value")
+            << QByteArray("HTTP/1.1 200 OK\r\nX: a\x01b\r\nContent-Length: 2\r\n\r\nno");
+        QTest::newRow("folded header")
+            << QByteArray("HTTP/1.1 200 OK\r\nX: a\r\n b\r\nContent-Length: 2\r\n\r\nno");
+        QTest::newRow("lengths that differ")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nnoo");
+        QTest::newRow("length that is no number")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -2\r\n\r\nno");
+        QTest::newRow("switching protocols unasked")
+            << QByteArray("HTTP/1.1 101 Switching Protocols\r\n\r\nno");
+        QTest::newRow("endless header line")
+            << QByteArray("HTTP/1.1 200 OK\r\nX: ") + QByteArray(100 * 1024, 'a');
+    }
+    void unreadableRepliesAreMalformed()
+    {
+        QFETCH(QByteArray, response);
+        ScriptedHttpServer server;
+        QVERIFY(server.listen());
+        server.setResponse(response);
+        Inet inet;
+        const TransferResult result = inet.OpenURL(server.baseUrl() + "soft.asp");
+        QCOMPARE(result.status, TransferStatus::Malformed);
+        QVERIFY(result.body.isEmpty());
+    }
+
+    void replyWithoutStatusLineFails_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::newRow("nothing, then closed") << QByteArray();
+        QTest::newRow("plain text") << QByteArray("ok");
+        QTest::newRow("other protocol") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n");
+        QTest::newRow("status that is no number")
+            << QByteArray("HTTP/1.1 abc OK\r\nContent-Length: 2\r\n\r\nno");
+    }
+    void replyWithoutStatusLineFails()
+    {
+        QFETCH(QByteArray, response);
+        ScriptedHttpServer server;
+        QVERIFY(server.listen());
+        server.setResponse(response);
+        Inet inet;
+        QCOMPARE(inet.OpenURL(server.baseUrl() + "soft.asp").status, TransferStatus::Failed);
     }
 
     void refusedConnectionFails()
@@ -161,6 +241,26 @@ private slots:
         QCOMPARE(inet.OpenURL(server.baseUrl() + "a.asp").body, QStringLiteral("ok"));
         inet.Cancel();
         QCOMPARE(inet.OpenURL(server.baseUrl() + "a.asp").status, TransferStatus::Ok);
+    }
+
+    // Every byte comes well within the time-out, but the whole reply would take far longer:
+    // the deadline counts from the request, not from the last byte.
+    void trickleEndsAtTheWholeTimeDeadline()
+    {
+        ScriptedHttpServer server;
+        QVERIFY(server.listen());
+        server.setMode(ScriptedHttpServer::Mode::Trickle);
+        server.setTrickleIntervalMs(100);
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n";
+        server.setResponse(head + QByteArray(200, 'x'));
+        server.setTrickleAfter(head.size());
+        Inet inet(nullptr, 1500);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(inet.OpenURL(server.baseUrl() + "soft.asp?do=lasttime").status,
+                 TransferStatus::TimedOut);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!inet.isBusy());
     }
 
     void trickleWithinTheTimeOutArrives()

@@ -213,8 +213,9 @@ void TestPrivateProfile::fileIsOwnerOnly()
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0600u);
     QCOMPARE(GetPrivateProfileString("s", "K", "", 260, path), QByteArray("new"));
-    // Nothing is left beside the file.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"p.ini"});
+    // Nothing is left beside the file but its lock file.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"p.ini", "p.ini.lock"}));
 }
 
 void TestPrivateProfile::fullDiskKeepsOldFile()
@@ -236,7 +237,8 @@ void TestPrivateProfile::fullDiskKeepsOldFile()
 
     QVERIFY(!written);
     QCOMPARE(settingstest::readBytes(path), before);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"p.ini"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"p.ini", "p.ini.lock"}));
 }
 
 void TestPrivateProfile::unusablePathsReportFailure_data()
