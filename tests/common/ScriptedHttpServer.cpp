@@ -40,6 +40,7 @@ void ScriptedHttpServer::onConnection()
                 return;
             *answered = true;
             m_requestLines << request->left(request->indexOf("\r\n"));
+            m_requests << request->left(request->indexOf("\r\n\r\n") + 4);
             switch (m_mode) {
             case Mode::Silent:
                 return;

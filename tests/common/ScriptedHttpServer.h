@@ -36,6 +36,7 @@ public:
 
     int requestCount() const { return m_requestLines.size(); }
     QList<QByteArray> requestLines() const { return m_requestLines; } // "GET /… HTTP/1.1"
+    QList<QByteArray> requests() const { return m_requests; }         // each request's head
     qint64 bytesSent() const { return m_bytesSent; }
 
 private:
@@ -48,6 +49,7 @@ private:
     int m_trickleMs = 1000;
     qsizetype m_trickleAfter = 0;
     QList<QByteArray> m_requestLines;
+    QList<QByteArray> m_requests;
     qint64 m_bytesSent = 0;
 };
 

@@ -11,6 +11,29 @@ using test::ScriptedHttpServer;
 
 namespace {
 
+// An environment variable set for one test and put back afterwards.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 QString closedPortUrl()
 {
     QTcpServer probe;
@@ -137,6 +160,43 @@ private slots:
         server.setResponse(response);
         Inet inet;
         QCOMPARE(inet.OpenURL(server.baseUrl() + "soft.asp").status, TransferStatus::Failed);
+    }
+
+    // A proxy named by the environment never sees a request for this machine's own service.
+    void loopbackServiceBypassesTheProxy()
+    {
+        ScriptedHttpServer service;
+        ScriptedHttpServer proxy;
+        QVERIFY(service.listen() && proxy.listen());
+        service.setBody("ok");
+        proxy.setBody("no");
+        const ScopedEnv env("http_proxy", proxy.baseUrl().toLatin1());
+        const ScopedEnv none("no_proxy", "");
+        Inet inet;
+        const QString localhost = service.baseUrl().replace("127.0.0.1", "localhost");
+        for (const QString &root : {service.baseUrl(), localhost})
+            QCOMPARE(inet.OpenURL(root + "soft.asp").body, QStringLiteral("ok"));
+        QCOMPARE(proxy.requestCount(), 0);
+        QCOMPARE(service.requestCount(), 2);
+    }
+
+    // Another host is asked through the proxy, with the credentials the proxy was given.
+    void proxyGetsItsCredentials()
+    {
+        ScriptedHttpServer proxy;
+        QVERIFY(proxy.listen());
+        proxy.setBody("ok");
+        const QByteArray url =
+            proxy.baseUrl().replace("http://", "http://bob:s%40cret@").toLatin1();
+        const ScopedEnv env("http_proxy", url);
+        Inet inet;
+        QCOMPARE(inet.OpenURL("http://kelvo.invalid/soft.asp?do=login").body, QStringLiteral("ok"));
+        QCOMPARE(proxy.requestLines().value(0),
+                 QByteArray("GET http://kelvo.invalid/soft.asp?do=login HTTP/1.1"));
+        const QByteArray head = proxy.requests().value(0);
+        QVERIFY2(head.contains("\r\nProxy-Authorization: Basic " +
+                               QByteArray("bob:s@cret").toBase64() + "\r\n"),
+                 head.constData());
     }
 
     void refusedConnectionFails()
