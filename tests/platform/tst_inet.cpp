@@ -77,6 +77,10 @@ private slots:
             << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\no\r\n"
                           "1;ext=1\r\nk\r\n0\r\nTrailer: x\r\n\r\n")
             << QStringLiteral("ok");
+        QTest::newRow("chunk sizes with leading zeros")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          "0000000000000000002\r\nok\r\n00000000000000000000\r\n\r\n")
+            << QStringLiteral("ok");
         QTest::newRow("100 Continue first")
             << QByteArray(
                    "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
