@@ -22,8 +22,8 @@ public:
     };
 
     explicit ScriptedHttpServer(QObject *parent = nullptr);
-    bool listen();
-    QString baseUrl() const; // "http://127.0.0.1:PORT/"
+    bool listen(const QHostAddress &address = QHostAddress::LocalHost);
+    QString baseUrl() const; // "http://127.0.0.1:PORT/", "http://[::1]:PORT/"
 
     void setMode(Mode mode) { m_mode = mode; }
     void setResponse(const QByteArray &raw) { m_response = raw; }

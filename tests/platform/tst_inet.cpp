@@ -1,5 +1,6 @@
 #include "platform/Inet.h"
 #include "ScriptedHttpServer.h"
+#include "service/Addresses.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>
@@ -108,6 +109,39 @@ private slots:
         QCOMPARE(result.status, TransferStatus::Ok);
         QCOMPARE(result.body, body);
         QCOMPARE(server.requestLines().value(0), QByteArray("GET /soft.asp?do=login HTTP/1.1"));
+    }
+
+    // What goes on the wire is the composed address byte for byte, under any root.
+    void requestGoesOutAsComposed_data()
+    {
+        QTest::addColumn<bool>("ipv6");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("value");
+        QString everyByte;
+        for (char16_t c = 1; c < 0x80; ++c)
+            everyByte += QChar(c);
+        QTest::newRow("every ASCII character, 中 and √")
+            << false << "" << everyByte + QString::fromUtf8("中√");
+        QTest::newRow("a root with a folder") << false << "k/" << QStringLiteral("a b&c=d");
+        QTest::newRow("an IPv6 root") << true << "" << QStringLiteral("%/?#");
+    }
+    void requestGoesOutAsComposed()
+    {
+        QFETCH(bool, ipv6);
+        QFETCH(QString, folder);
+        QFETCH(QString, value);
+        ScriptedHttpServer server;
+        if (!server.listen(ipv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost))
+            QSKIP("no loopback for this protocol");
+        server.setBody("ok");
+        const QString query = "soft.asp?do=login&uname=" + EncodeQueryValue(value);
+        Inet inet;
+        QCOMPARE(inet.OpenURL(server.baseUrl() + folder + query).body, QStringLiteral("ok"));
+        const QByteArray head = server.requests().value(0);
+        QCOMPARE(server.requestLines().value(0),
+                 "GET /" + (folder + query).toLatin1() + " HTTP/1.1");
+        const QByteArray authority = QUrl(server.baseUrl()).authority().toLatin1();
+        QVERIFY2(head.contains("\r\nHost: " + authority + "\r\n"), head.constData());
     }
 
     // The service answered, but nothing in it can be read whole: never a shorter body.
