@@ -117,7 +117,7 @@ bool replace(const QString &path, const QByteArray &bytes)
     return ok;
 }
 
-Lock::Lock(const QString &path, Kind kind)
+Lock::Lock(const QString &path)
 {
     const int fd = openNoFollow(QFile::encodeName(path + QStringLiteral(".lock")), O_RDWR | O_CREAT,
                                 S_IRUSR | S_IWUSR);
@@ -128,9 +128,8 @@ Lock::Lock(const QString &path, Kind kind)
         ::close(fd);
         return;
     }
-    const int operation = (kind == Kind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
     const QDeadlineTimer deadline(LockWaitMs);
-    while (::flock(fd, operation) != 0) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
             m_contended = errno == EWOULDBLOCK;
             ::close(fd);

@@ -38,12 +38,7 @@ bool replace(const QString &path, const QByteArray &bytes);
 class Lock
 {
 public:
-    enum class Kind
-    {
-        Shared,
-        Exclusive
-    };
-    Lock(const QString &path, Kind kind);
+    explicit Lock(const QString &path);
     ~Lock();
     Lock(const Lock &) = delete;
     Lock &operator=(const Lock &) = delete;
