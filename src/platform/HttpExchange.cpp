@@ -36,8 +36,10 @@ HttpExchange::~HttpExchange()
 }
 
 QByteArray HttpExchange::requestBytes(const QUrl &url, const QByteArray &cookieHeader,
-                                      bool absoluteForm)
+                                      const QNetworkProxy &proxy)
 {
+    // A plain request goes to an HTTP proxy naming the whole address.
+    const bool absoluteForm = url.scheme() != QLatin1String("https") && isHttpProxy(proxy);
     const QUrl plain = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
     QByteArray target = absoluteForm ? plain.toEncoded()
                                      : plain.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
@@ -49,6 +51,12 @@ QByteArray HttpExchange::requestBytes(const QUrl &url, const QByteArray &cookieH
                          // Asked for none, a compressed reply arrives as the bytes sent and
                          // is judged by them and by the size limit.
                          "Accept-Encoding: identity\r\n";
+    if (absoluteForm && !proxy.user().isEmpty()) {
+        // The proxy's own credentials (a tunnel for https gets them from the socket).
+        request += "Proxy-Authorization: Basic " +
+                   (proxy.user() + QLatin1Char(':') + proxy.password()).toUtf8().toBase64() +
+                   "\r\n";
+    }
     if (!cookieHeader.isEmpty())
         request += "Cookie: " + cookieHeader + "\r\n";
     request += "Connection: close\r\n\r\n";
@@ -58,8 +66,11 @@ QByteArray HttpExchange::requestBytes(const QUrl &url, const QByteArray &cookieH
 void HttpExchange::start()
 {
     const bool secure = m_url.scheme() == QLatin1String("https");
+    // The system's proxy settings, through Qt's own query: it never sends a request for this
+    // machine (localhost, a loopback address) to a proxy.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
     const QList<QNetworkProxy> proxies =
-        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(m_url));
+        QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(m_url));
     m_proxy = proxies.value(0, QNetworkProxy(QNetworkProxy::NoProxy));
 
     m_socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
@@ -107,8 +118,7 @@ void HttpExchange::abort()
 
 void HttpExchange::onConnected()
 {
-    const bool absolute = m_url.scheme() != QLatin1String("https") && isHttpProxy(m_proxy);
-    m_socket->write(requestBytes(m_url, m_cookieHeader, absolute));
+    m_socket->write(requestBytes(m_url, m_cookieHeader, m_proxy));
 }
 
 void HttpExchange::onReadyRead()

@@ -43,7 +43,7 @@ public:
 
     // The request's bytes as they go out (for the tests of the wire format).
     static QByteArray requestBytes(const QUrl &url, const QByteArray &cookieHeader,
-                                   bool absoluteForm);
+                                   const QNetworkProxy &proxy);
 
 signals:
     void finished();

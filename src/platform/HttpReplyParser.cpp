@@ -325,8 +325,13 @@ void HttpReplyParser::readChunked()
             m_chunkStep = ChunkStep::Size;
         } else if (m_chunkStep == ChunkStep::Size) {
             const qsizetype extension = line.indexOf(';');
-            const QByteArray digits =
+            QByteArray digits =
                 trimmedBlanks(QByteArrayView(line).first(extension < 0 ? line.size() : extension));
+            // Leading zeros are legal and say nothing about the size.
+            qsizetype zeros = 0;
+            while (zeros + 1 < digits.size() && digits.at(zeros) == '0')
+                ++zeros;
+            digits.remove(0, zeros);
             if (digits.isEmpty() || digits.size() > MaxChunkSizeDigits || !isFieldText(line)) {
                 fail(State::Malformed);
                 return;

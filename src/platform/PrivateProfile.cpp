@@ -250,14 +250,14 @@ bool writeValue(QByteArray &content, const QByteArray &section, const QByteArray
 
 QByteArray readPrivateProfile(const QString &path)
 {
-    // Beside a writer's lock: the values read come from one write, not from two.
-    const regularfile::Lock lock(path, regularfile::Lock::Kind::Shared);
+    // No lock: a writer replaces the file whole with one rename, so any reading sees the
+    // file of one write, and the sign-in window never waits here.
     return regularfile::read(path, MaxProfileSize).bytes;
 }
 
 bool updatePrivateProfile(const QString &path, const std::function<bool(QByteArray &)> &change)
 {
-    const regularfile::Lock lock(path, regularfile::Lock::Kind::Exclusive);
+    const regularfile::Lock lock(path);
     // Another copy is writing and does not finish: its values stay rather than being mixed
     // with ours.
     if (lock.wasContended())

@@ -30,8 +30,7 @@ bool writeValue(QByteArray &content, const QByteArray &section, const QByteArray
 // A settings file larger than this is no settings file: it is neither read nor replaced.
 constexpr qsizetype MaxProfileSize = 1024 * 1024;
 
-// The bytes of the file at path, read under its lock; empty when it is missing, unreadable,
-// or not a regular file.
+// The bytes of the file at path; empty when it is missing, unreadable, or not a regular file.
 QByteArray readPrivateProfile(const QString &path);
 
 // Reads the file at path, lets change edit its bytes, and replaces the file with them, all

@@ -91,8 +91,15 @@ bool replace(const QString &path, const QByteArray &bytes)
 {
     const QByteArray target = QFile::encodeName(path);
     struct stat info;
-    if (::lstat(target.constData(), &info) == 0 && S_ISDIR(info.st_mode))
-        return false;
+    if (::lstat(target.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return false;
+        // A file its owner made read-only keeps what it holds, as the platform's own write
+        // leaves it; so does one this user may not write.
+        if (S_ISREG(info.st_mode) &&
+            ((info.st_mode & S_IWUSR) == 0 || ::access(target.constData(), W_OK) != 0))
+            return false;
+    }
     QByteArray temporary =
         QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/.") +
                           QFileInfo(path).fileName() + QStringLiteral(".XXXXXX"));
@@ -110,7 +117,7 @@ bool replace(const QString &path, const QByteArray &bytes)
     return ok;
 }
 
-Lock::Lock(const QString &path, Kind kind)
+Lock::Lock(const QString &path)
 {
     const int fd = openNoFollow(QFile::encodeName(path + QStringLiteral(".lock")), O_RDWR | O_CREAT,
                                 S_IRUSR | S_IWUSR);
@@ -121,9 +128,8 @@ Lock::Lock(const QString &path, Kind kind)
         ::close(fd);
         return;
     }
-    const int operation = (kind == Kind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
     const QDeadlineTimer deadline(LockWaitMs);
-    while (::flock(fd, operation) != 0) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
             m_contended = errno == EWOULDBLOCK;
             ::close(fd);

@@ -30,7 +30,7 @@ Contents read(const QString &path, qsizetype sizeLimit);
 
 // Replaces whatever stands at path (a link itself, not its target) by a regular file of the
 // owner's only, written whole and flushed beside it first. False, with nothing changed, when
-// that cannot be done (a folder in the way, no room, no write permission).
+// that cannot be done (a folder in the way, a read-only file, no room, no write permission).
 bool replace(const QString &path, const QByteArray &bytes);
 
 // An advisory lock on a lock file beside path (path + ".lock"), held while it lives. Waits a
@@ -38,12 +38,7 @@ bool replace(const QString &path, const QByteArray &bytes);
 class Lock
 {
 public:
-    enum class Kind
-    {
-        Shared,
-        Exclusive
-    };
-    Lock(const QString &path, Kind kind);
+    explicit Lock(const QString &path);
     ~Lock();
     Lock(const Lock &) = delete;
     Lock &operator=(const Lock &) = delete;

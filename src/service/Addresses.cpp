@@ -12,8 +12,8 @@ QString &baseUrl()
     return root;
 }
 
-// The long time form without its time-zone part: "t" goes, with the blanks and the brackets
-// that held it. CLDR's day period "B", which Qt would print as a letter, reads as "AP".
+// The long time form without its time-zone part: "t" goes, with the blanks, brackets and
+// comma that held it. CLDR's day period "B", which Qt would print as a letter, reads as "AP".
 QString longTimeFormatWithoutZone(const QLocale &locale)
 {
     const QString format = locale.timeFormat(QLocale::LongFormat);
@@ -42,7 +42,15 @@ QString longTimeFormatWithoutZone(const QLocale &locale)
         out.remove(empty);
     while (out.contains(QStringLiteral("  ")))
         out.replace(QStringLiteral("  "), QStringLiteral(" "));
-    return out.trimmed();
+    // The comma that set the zone apart at either end goes with it ("h:mm:ss a, zzzz").
+    const auto separator = [](QChar c) {
+        return c.isSpace() || c == QLatin1Char(',');
+    };
+    while (!out.isEmpty() && separator(out.back()))
+        out.chop(1);
+    while (!out.isEmpty() && separator(out.front()))
+        out.remove(0, 1);
+    return out;
 }
 
 } // namespace

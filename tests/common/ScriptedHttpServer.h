@@ -22,8 +22,8 @@ public:
     };
 
     explicit ScriptedHttpServer(QObject *parent = nullptr);
-    bool listen();
-    QString baseUrl() const; // "http://127.0.0.1:PORT/"
+    bool listen(const QHostAddress &address = QHostAddress::LocalHost);
+    QString baseUrl() const; // "http://127.0.0.1:PORT/", "http://[::1]:PORT/"
 
     void setMode(Mode mode) { m_mode = mode; }
     void setResponse(const QByteArray &raw) { m_response = raw; }
@@ -36,6 +36,7 @@ public:
 
     int requestCount() const { return m_requestLines.size(); }
     QList<QByteArray> requestLines() const { return m_requestLines; } // "GET /… HTTP/1.1"
+    QList<QByteArray> requests() const { return m_requests; }         // each request's head
     qint64 bytesSent() const { return m_bytesSent; }
 
 private:
@@ -48,6 +49,7 @@ private:
     int m_trickleMs = 1000;
     qsizetype m_trickleAfter = 0;
     QList<QByteArray> m_requestLines;
+    QList<QByteArray> m_requests;
     qint64 m_bytesSent = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/Inet.h"
 #include "ScriptedHttpServer.h"
+#include "service/Addresses.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>
@@ -10,6 +11,29 @@ using namespace kelvo;
 using test::ScriptedHttpServer;
 
 namespace {
+
+// An environment variable set for one test and put back afterwards.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
 
 QString closedPortUrl()
 {
@@ -54,6 +78,10 @@ private slots:
             << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\no\r\n"
                           "1;ext=1\r\nk\r\n0\r\nTrailer: x\r\n\r\n")
             << QStringLiteral("ok");
+        QTest::newRow("chunk sizes with leading zeros")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          "0000000000000000002\r\nok\r\n00000000000000000000\r\n\r\n")
+            << QStringLiteral("ok");
         QTest::newRow("100 Continue first")
             << QByteArray(
                    "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
@@ -81,6 +109,39 @@ private slots:
         QCOMPARE(result.status, TransferStatus::Ok);
         QCOMPARE(result.body, body);
         QCOMPARE(server.requestLines().value(0), QByteArray("GET /soft.asp?do=login HTTP/1.1"));
+    }
+
+    // What goes on the wire is the composed address byte for byte, under any root.
+    void requestGoesOutAsComposed_data()
+    {
+        QTest::addColumn<bool>("ipv6");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("value");
+        QString everyByte;
+        for (char16_t c = 1; c < 0x80; ++c)
+            everyByte += QChar(c);
+        QTest::newRow("every ASCII character, 中 and √")
+            << false << "" << everyByte + QString::fromUtf8("中√");
+        QTest::newRow("a root with a folder") << false << "k/" << QStringLiteral("a b&c=d");
+        QTest::newRow("an IPv6 root") << true << "" << QStringLiteral("%/?#");
+    }
+    void requestGoesOutAsComposed()
+    {
+        QFETCH(bool, ipv6);
+        QFETCH(QString, folder);
+        QFETCH(QString, value);
+        ScriptedHttpServer server;
+        if (!server.listen(ipv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost))
+            QSKIP("no loopback for this protocol");
+        server.setBody("ok");
+        const QString query = "soft.asp?do=login&uname=" + EncodeQueryValue(value);
+        Inet inet;
+        QCOMPARE(inet.OpenURL(server.baseUrl() + folder + query).body, QStringLiteral("ok"));
+        const QByteArray head = server.requests().value(0);
+        QCOMPARE(server.requestLines().value(0),
+                 "GET /" + (folder + query).toLatin1() + " HTTP/1.1");
+        const QByteArray authority = QUrl(server.baseUrl()).authority().toLatin1();
+        QVERIFY2(head.contains("\r\nHost: " + authority + "\r\n"), head.constData());
     }
 
     // The service answered, but nothing in it can be read whole: never a shorter body.
@@ -137,6 +198,43 @@ private slots:
         server.setResponse(response);
         Inet inet;
         QCOMPARE(inet.OpenURL(server.baseUrl() + "soft.asp").status, TransferStatus::Failed);
+    }
+
+    // A proxy named by the environment never sees a request for this machine's own service.
+    void loopbackServiceBypassesTheProxy()
+    {
+        ScriptedHttpServer service;
+        ScriptedHttpServer proxy;
+        QVERIFY(service.listen() && proxy.listen());
+        service.setBody("ok");
+        proxy.setBody("no");
+        const ScopedEnv env("http_proxy", proxy.baseUrl().toLatin1());
+        const ScopedEnv none("no_proxy", "");
+        Inet inet;
+        const QString localhost = service.baseUrl().replace("127.0.0.1", "localhost");
+        for (const QString &root : {service.baseUrl(), localhost})
+            QCOMPARE(inet.OpenURL(root + "soft.asp").body, QStringLiteral("ok"));
+        QCOMPARE(proxy.requestCount(), 0);
+        QCOMPARE(service.requestCount(), 2);
+    }
+
+    // Another host is asked through the proxy, with the credentials the proxy was given.
+    void proxyGetsItsCredentials()
+    {
+        ScriptedHttpServer proxy;
+        QVERIFY(proxy.listen());
+        proxy.setBody("ok");
+        const QByteArray url =
+            proxy.baseUrl().replace("http://", "http://bob:s%40cret@").toLatin1();
+        const ScopedEnv env("http_proxy", url);
+        Inet inet;
+        QCOMPARE(inet.OpenURL("http://kelvo.invalid/soft.asp?do=login").body, QStringLiteral("ok"));
+        QCOMPARE(proxy.requestLines().value(0),
+                 QByteArray("GET http://kelvo.invalid/soft.asp?do=login HTTP/1.1"));
+        const QByteArray head = proxy.requests().value(0);
+        QVERIFY2(head.contains("\r\nProxy-Authorization: Basic " +
+                               QByteArray("bob:s@cret").toBase64() + "\r\n"),
+                 head.constData());
     }
 
     void refusedConnectionFails()

@@ -87,6 +87,7 @@ private slots:
         QTest::newRow("ja_JP") << "ja_JP" << afternoon << "2026/03/07 14時05分09秒";
         QTest::newRow("C") << "C" << afternoon << "7 Mar 2026 14:05:09";
         QTest::newRow("fa_IR zone in brackets") << "fa_IR" << afternoon << "۲۰۲۶/۳/۷ ۱۴:۰۵:۰۹";
+        QTest::newRow("be_BY zone after a comma") << "be_BY" << afternoon << "7.03.26 14:05:09";
         QTest::newRow("midnight is the date alone") << "zh_CN" << midnight << "2026/3/7";
         QTest::newRow("one second past midnight") << "zh_CN" << justAfter << "2026/3/7 00:00:01";
     }
@@ -125,6 +126,9 @@ private slots:
                      qPrintable(why));
             for (const char *left : {"[]", "()", "  ", "UTC", "GMT"})
                 QVERIFY2(!time.contains(QLatin1String(left)), qPrintable(why));
+            // Nor the comma that set the zone apart.
+            QVERIFY2(!time.startsWith(QLatin1Char(',')) && !time.endsWith(QLatin1Char(',')),
+                     qPrintable(why));
             // A day-period letter printed as itself (Qt knows no "B").
             QString rest = time;
             rest.remove(locale.amText(), Qt::CaseInsensitive)

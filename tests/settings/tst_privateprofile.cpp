@@ -31,6 +31,7 @@ private slots:
     void refusesWhatWouldBreakTheFile();
     void fileIsOwnerOnly();
     void fullDiskKeepsOldFile();
+    void readOnlyFileIsLeftAlone();
     void unusablePathsReportFailure_data();
     void unusablePathsReportFailure();
 };
@@ -239,6 +240,22 @@ void TestPrivateProfile::fullDiskKeepsOldFile()
     QCOMPARE(settingstest::readBytes(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"p.ini", "p.ini.lock"}));
+}
+
+// A file its owner made read-only fails the write, as the platform's own write does.
+void TestPrivateProfile::readOnlyFileIsLeftAlone()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.ini"));
+    const QByteArray before = "[S]\r\nk=old\r\n";
+    settingstest::writeBytes(path, before);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(!WritePrivateProfileString("S", "k", "new", path));
+    QCOMPARE(settingstest::readBytes(path), before);
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0444u);
+    QCOMPARE(GetPrivateProfileString("S", "k", "", 260, path), QByteArray("old"));
 }
 
 void TestPrivateProfile::unusablePathsReportFailure_data()
