@@ -1,15 +1,37 @@
 #include "Accounts.h"
 
+#include "AccountRules.h"
 #include "LocalTime.h"
 #include "Password.h"
 
+#include <mutex>
+#include <sodium.h>
+
 namespace kelvo::demo {
+namespace {
+
+// The hash of a random password with the parameters of every stored hash, made once.
+const std::string &standInHash()
+{
+    static std::once_flag once;
+    static std::string hash;
+    std::call_once(once, [] {
+        unsigned char random[16];
+        randombytes_buf(random, sizeof random);
+        hash = hashPassword(std::string_view(reinterpret_cast<const char *>(random), sizeof random))
+                   .value_or(std::string());
+    });
+    return hash;
+}
+
+} // namespace
 
 Accounts::SignUpOutcome Accounts::signUp(const std::string &name, std::string_view password,
                                          const std::string &contact)
 {
-    if (name.empty() || password.empty() || contact.empty())
-        return SignUpOutcome::Incomplete;
+    if (untypeable(AccountField::Name, name) || untypeable(AccountField::Password, password) ||
+        untypeable(AccountField::Contact, contact))
+        return SignUpOutcome::Refused;
     AccountRecord existing;
     switch (m_db.account(name, &existing)) {
     case Database::Read::Found:
@@ -38,11 +60,14 @@ Accounts::SignInOutcome Accounts::signIn(const std::string &name, std::string_vi
 {
     if (name.empty() || password.empty())
         return SignInOutcome::Refused;
+    // Made before the look-up, so that the first sign-in of either kind pays for it.
+    const std::string &standIn = standInHash();
     AccountRecord account;
     switch (m_db.account(name, &account)) {
     case Database::Read::Found:
         break;
     case Database::Read::Missing:
+        verifyPassword(standIn, password);
         return SignInOutcome::Refused;
     case Database::Read::Failed:
         return SignInOutcome::Failed;

@@ -17,7 +17,7 @@ public:
     {
         Created,
         Taken,
-        Incomplete,
+        Refused, // a value that the windows could not have typed
         Failed
     };
     SignUpOutcome signUp(const std::string &name, std::string_view password,
@@ -29,6 +29,7 @@ public:
         Refused,
         Failed
     };
+    // An unknown name is checked against a stand-in hash, so that it takes as long as a known one.
     SignInOutcome signIn(const std::string &name, std::string_view password);
 
     // Creates the account, or gives it this password again.

@@ -1,6 +1,11 @@
 #include "Database.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvo::demo {
 namespace {
@@ -54,10 +59,31 @@ bool bindAccount(Statement &statement, const AccountRecord &account)
            statement.bind(3, account.contact) && statement.bind(4, account.created);
 }
 
+// The file holds password hashes: it is made for its owner alone, and one left readable by others
+// is closed to them. SQLite gives its journal the mode of the database file.
+bool ownerOnlyFile(const std::string &path, std::string *error)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    struct stat status;
+    bool done = ::fstat(fd, &status) == 0;
+    if (done && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        done = ::fchmod(fd, status.st_mode & S_IRWXU) == 0;
+    if (!done)
+        *error = std::strerror(errno);
+    ::close(fd);
+    return done;
+}
+
 } // namespace
 
 std::unique_ptr<Database> Database::open(const std::string &path, std::string *error)
 {
+    if (!ownerOnlyFile(path, error))
+        return nullptr;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(
         path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@ struct Options
     std::string database = "kelvo-demo.sqlite";
     bool signupClosed = false;
     std::optional<std::string> demoUser;
+    std::chrono::seconds sessionIdle{180}; // a session ends after this long without a heartbeat
 };
 
 struct OptionsOutcome

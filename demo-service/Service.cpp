@@ -5,6 +5,10 @@
 #include "PageSections.h"
 #include "Query.h"
 
+#include <algorithm>
+#include <sys/socket.h>
+#include <thread>
+
 namespace kelvo::demo {
 namespace {
 
@@ -40,16 +44,30 @@ CookieSeen sessionCookieOf(const httplib::Request &request)
     return seen;
 }
 
+bool hashesPassword(std::string_view target)
+{
+    const Target parts = splitTarget(target);
+    if (percentDecode(parts.path) != "/soft.asp")
+        return false;
+    const std::optional<std::string> action = Query(parts.query).bytes("do");
+    return action == "login" || action == "reg";
+}
+
+GatedServer::Limits serverLimits()
+{
+    GatedServer::Limits limits;
+    limits.requestThreads = std::max(4u, std::thread::hardware_concurrency());
+    // Each hash takes 64 MiB for a moment.
+    limits.hashingThreads = 2;
+    return limits;
+}
+
 } // namespace
 
 Service::Service(Accounts &accounts, Sessions &sessions, RequestLog &log, bool signupClosed)
     : m_accounts(accounts), m_sessions(sessions), m_log(log),
-      m_soft(accounts, sessions, signupClosed)
+      m_soft(accounts, sessions, signupClosed), m_server(serverLimits(), &hashesPassword)
 {
-    // Short waits so that a stop is not held up by idle keep-alive connections.
-    m_server.set_keep_alive_timeout(1);
-    m_server.set_read_timeout(2);
-    m_server.set_write_timeout(5);
     m_server.set_payload_max_length(64 * 1024);
     // The library's default adds SO_REUSEPORT, which would let a second copy share the port
     // silently; a port in use must be an error at start.
@@ -61,11 +79,8 @@ Service::Service(Accounts &accounts, Sessions &sessions, RequestLog &log, bool s
     // client's delayed acknowledgement (about 40 ms a request).
     m_server.set_tcp_nodelay(true);
     // Routing by hand: exact paths, no regular expressions over long targets.
-    m_server.set_pre_routing_handler(
-        [this](const httplib::Request &request, httplib::Response &response) {
-            answer(request, response);
-            return httplib::Server::HandlerResponse::Handled;
-        });
+    m_server.setRequestHandler([this](const httplib::Request &request,
+                                      httplib::Response &response) { answer(request, response); });
     // Requests that the library refuses itself (malformed, over-long) still get a GBK page.
     m_server.set_error_handler([](const httplib::Request &, httplib::Response &response) {
         if (response.body.empty())

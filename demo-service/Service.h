@@ -1,12 +1,10 @@
 #pragma once
 
 #include "Accounts.h"
+#include "GatedServer.h"
 #include "RequestLog.h"
 #include "Sessions.h"
 #include "SoftEndpoint.h"
-
-#include <httplib.h>
-#include <sys/socket.h>
 
 namespace kelvo::demo {
 
@@ -16,7 +14,7 @@ class Service
 public:
     Service(Accounts &accounts, Sessions &sessions, RequestLog &log, bool signupClosed);
 
-    httplib::Server &server() { return m_server; }
+    GatedServer &server() { return m_server; }
 
 private:
     void answer(const httplib::Request &request, httplib::Response &response);
@@ -25,7 +23,7 @@ private:
     Sessions &m_sessions;
     RequestLog &m_log;
     SoftEndpoint m_soft;
-    httplib::Server m_server;
+    GatedServer m_server;
 };
 
 } // namespace kelvo::demo

@@ -16,34 +16,88 @@ std::string_view trimmed(std::string_view text)
 
 } // namespace
 
+Sessions::Sessions(std::chrono::seconds idleLimit, Clock clock)
+    : m_idleLimit(idleLimit), m_clock(std::move(clock))
+{}
+
 std::string Sessions::open(const std::string &user)
 {
     unsigned char random[16];
     char hex[sizeof random * 2 + 1];
     std::lock_guard lock(m_mutex);
+    const auto now = m_clock();
+    dropExpired(now);
+    if (const auto earlier = m_tokenOfUser.find(user); earlier != m_tokenOfUser.end())
+        erase(m_byToken.find(earlier->second));
     std::string token;
     do {
         randombytes_buf(random, sizeof random);
         sodium_bin2hex(hex, sizeof hex, random, sizeof random);
         token = hex;
-    } while (m_users.count(token) != 0);
-    m_users.emplace(token, user);
+    } while (m_byToken.count(token) != 0);
+    m_byToken.emplace(token, Session{user, now});
+    m_tokenOfUser[user] = token;
     return token;
 }
 
-std::optional<std::string> Sessions::userOf(std::string_view token) const
+std::optional<std::string> Sessions::userOf(std::string_view token)
 {
     std::lock_guard lock(m_mutex);
-    const auto found = m_users.find(std::string(token));
-    if (found == m_users.end())
+    const auto found = m_byToken.find(std::string(token));
+    if (found == m_byToken.end())
         return std::nullopt;
-    return found->second;
+    if (expired(found->second, m_clock())) {
+        erase(found);
+        return std::nullopt;
+    }
+    return found->second.user;
 }
 
 void Sessions::close(std::string_view token)
 {
     std::lock_guard lock(m_mutex);
-    m_users.erase(std::string(token));
+    erase(m_byToken.find(std::string(token)));
+}
+
+void Sessions::touch(const std::string &user)
+{
+    std::lock_guard lock(m_mutex);
+    const auto token = m_tokenOfUser.find(user);
+    if (token == m_tokenOfUser.end())
+        return;
+    const auto found = m_byToken.find(token->second);
+    const auto now = m_clock();
+    // A beat after the session has ended does not bring it back.
+    if (expired(found->second, now))
+        erase(found);
+    else
+        found->second.lastBeat = now;
+}
+
+bool Sessions::expired(const Session &session, std::chrono::steady_clock::time_point now) const
+{
+    return now - session.lastBeat > m_idleLimit;
+}
+
+void Sessions::erase(std::unordered_map<std::string, Session>::iterator found)
+{
+    if (found == m_byToken.end())
+        return;
+    m_tokenOfUser.erase(found->second.user);
+    m_byToken.erase(found);
+}
+
+// Sessions of clients that went away without a quit notice; swept at each sign-in.
+void Sessions::dropExpired(std::chrono::steady_clock::time_point now)
+{
+    for (auto it = m_byToken.begin(); it != m_byToken.end();) {
+        if (expired(it->second, now)) {
+            m_tokenOfUser.erase(it->second.user);
+            it = m_byToken.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 std::optional<std::string> sessionCookieIn(std::string_view cookieHeader)

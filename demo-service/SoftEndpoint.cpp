@@ -66,7 +66,8 @@ SoftReply SoftEndpoint::reg(const Query &query)
     case Accounts::SignUpOutcome::Created:
         return {200, "ok", std::nullopt};
     case Accounts::SignUpOutcome::Taken:
-    case Accounts::SignUpOutcome::Incomplete:
+    // "no" is what the sign-up window reads as a taken name, so the user chooses again.
+    case Accounts::SignUpOutcome::Refused:
         return no();
     case Accounts::SignUpOutcome::Failed:
         break;
@@ -81,8 +82,10 @@ SoftReply SoftEndpoint::lasttime(const Query &query)
         return no();
     // The heartbeat sends the name as it was typed, blanks included, while the sign-in sent it
     // trimmed; the account is the trimmed one.
-    switch (m_accounts.recordLastSeen(trimBlanks(*name))) {
+    const std::string account = trimBlanks(*name);
+    switch (m_accounts.recordLastSeen(account)) {
     case Accounts::TouchOutcome::Recorded:
+        m_sessions.touch(account);
         return {200, "ok", std::nullopt};
     case Accounts::TouchOutcome::Unknown:
         return no();

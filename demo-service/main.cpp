@@ -1,6 +1,6 @@
+#include "AccountRules.h"
 #include "Accounts.h"
 #include "Database.h"
-#include "Gbk.h"
 #include "Options.h"
 #include "RequestLog.h"
 #include "Service.h"
@@ -10,8 +10,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <pthread.h>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -20,7 +22,9 @@ using namespace kelvo::demo;
 namespace {
 
 constexpr const char *Program = "kelvo-demo-service";
-constexpr std::size_t MinimumPasswordLength = 6;
+constexpr const char *PasswordVariable = "KELVO_DEMO_PASSWORD";
+constexpr const char *TypeableRule =
+    "用户名和密码须能在登录窗口输入：6 到 12 个字符，首尾无空格，不含控制字符";
 
 int fail(const std::string &message)
 {
@@ -28,27 +32,44 @@ int fail(const std::string &message)
     return 1;
 }
 
-// The demo account's password comes from the environment only, never the command line.
-bool demoPasswordFromEnvironment(std::string *password, std::string *problem)
+// The demo password comes from the environment only, never the command line. It is read once and
+// wiped, together with its name, from the environment block that /proc/PID/environ shows for
+// the life of the process.
+std::optional<std::string> takeFromEnvironment(const char *name)
 {
-    const char *value = std::getenv("KELVO_DEMO_PASSWORD");
-    if (!value || !*value) {
-        *problem = "--demo-user 需要环境变量 KELVO_DEMO_PASSWORD（至少 6 个字符），但它未设置";
-        return false;
+    const std::size_t nameLength = std::strlen(name);
+    std::optional<std::string> value;
+    for (char **entry = environ; *entry;) {
+        char *text = *entry;
+        if (std::strncmp(text, name, nameLength) != 0 || text[nameLength] != '=') {
+            ++entry;
+            continue;
+        }
+        if (!value)
+            value = std::string(text + nameLength + 1);
+        for (char **next = entry; *next; ++next)
+            *next = *(next + 1);
+        sodium_memzero(text, std::strlen(text));
     }
-    const std::optional<std::size_t> length = utf8Length(value);
-    if (!length || *length < MinimumPasswordLength) {
-        *problem = "环境变量 KELVO_DEMO_PASSWORD 太短或不是 UTF-8 文本：至少需要 6 个字符";
-        return false;
-    }
-    *password = value;
-    return true;
+    return value;
 }
 
-bool demoUserUsable(const std::string &name, std::string *problem)
+// The demo account must be one that a user can type into the sign-in window.
+bool demoAccountTypeable(const std::string &name, const std::optional<std::string> &password,
+                         std::string *problem)
 {
-    if (!utf8Length(name) || !fitsGbk(name)) {
-        *problem = "--demo-user 的用户名必须是可用 GBK 表示的 UTF-8 文本";
+    if (const std::optional<std::string> why = untypeable(AccountField::Name, name)) {
+        *problem = "演示账户的用户名（--demo-user）" + *why + "。" + TypeableRule;
+        return false;
+    }
+    if (!password || password->empty()) {
+        *problem = std::string("--demo-user 需要环境变量 ") + PasswordVariable +
+                   "（6 到 12 个字符），但它未设置或为空";
+        return false;
+    }
+    if (const std::optional<std::string> why = untypeable(AccountField::Password, *password)) {
+        *problem = std::string("环境变量 ") + PasswordVariable + " 中的演示密码" + *why + "。" +
+                   TypeableRule;
         return false;
     }
     return true;
@@ -58,6 +79,10 @@ bool demoUserUsable(const std::string &name, std::string *problem)
 
 int main(int argc, char **argv)
 {
+    // The database and its journal hold password hashes: nothing this process makes is for others.
+    ::umask(S_IRWXG | S_IRWXO);
+    std::optional<std::string> demoPassword = takeFromEnvironment(PasswordVariable);
+
     const OptionsOutcome parsed = parseOptions(argc, argv);
     if (parsed.kind == OptionsOutcome::Kind::Help) {
         std::fputs(usageText().c_str(), stdout);
@@ -69,10 +94,8 @@ int main(int argc, char **argv)
     }
     const Options &options = parsed.options;
 
-    std::string demoPassword;
     std::string problem;
-    if (options.demoUser && (!demoUserUsable(*options.demoUser, &problem) ||
-                             !demoPasswordFromEnvironment(&demoPassword, &problem)))
+    if (options.demoUser && !demoAccountTypeable(*options.demoUser, demoPassword, &problem))
         return fail(problem);
 
     if (sodium_init() < 0)
@@ -92,16 +115,18 @@ int main(int argc, char **argv)
         return fail("无法打开数据库 " + options.database + "：" + error);
     Accounts accounts(*database);
     if (options.demoUser) {
-        const bool seeded = accounts.seed(*options.demoUser, demoPassword, "演示账户");
-        sodium_memzero(demoPassword.data(), demoPassword.size());
+        const bool seeded = accounts.seed(*options.demoUser, *demoPassword, "演示账户");
         if (!seeded)
             return fail("无法创建演示账户 " + *options.demoUser);
     }
 
-    Sessions sessions;
+    if (demoPassword)
+        sodium_memzero(demoPassword->data(), demoPassword->size());
+
+    Sessions sessions(options.sessionIdle);
     RequestLog log(stderr);
     Service service(accounts, sessions, log, options.signupClosed);
-    httplib::Server &server = service.server();
+    GatedServer &server = service.server();
 
     int port = options.port;
     if (port == 0)
@@ -110,6 +135,7 @@ int main(int argc, char **argv)
         port = -1;
     if (port <= 0)
         return fail("无法在 " + options.host + ":" + std::to_string(options.port) + " 上监听");
+    server.widenListenQueue();
 
     std::printf("listening http://%s:%d/\n", options.host.c_str(), port);
     std::fflush(stdout);

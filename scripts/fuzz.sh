@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 build=$(realpath -m "${2:-$root/build-fuzz}")
-targets=(fuzz_account_reply fuzz_address fuzz_private_profile)
+targets=(fuzz_account_reply fuzz_address fuzz_private_profile fuzz_http_reply)
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)

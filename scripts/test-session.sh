@@ -15,6 +15,11 @@ if [[ -z "${KELVO_IN_SESSION:-}" ]]; then
     for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X${display#:} ]] && break; sleep 0.05; done
     export DISPLAY="$display"
     openbox >/dev/null 2>&1 &
+    # A window shown before the window manager has taken the screen is never reported exposed.
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.05
+    done
     export HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime"
     export XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
     export KELVO_IN_SESSION=1

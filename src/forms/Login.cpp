@@ -110,7 +110,8 @@ void Login::LoginBtn_Click()
         WriteRememberedSignIn(QString(), QString(), QString());
 
     const QPointer<Login> self(this);
-    const AccountReply reply = SignIn(*this);
+    SentFields sent;
+    const AccountReply reply = SignIn(*this, &sent);
     // A newer click or the window's closing took over: this one ends without a trace.
     if (reply == AccountReply::Abandoned || !self)
         return;
@@ -118,7 +119,8 @@ void Login::LoginBtn_Click()
         MsgBox(this, AccountReplyMessage(reply, AccountRequestKind::SignInKind));
         return;
     }
-    setSignedInUser(m_uname->text());
+    // The name that signed in, as the field held it then.
+    setSignedInUser(sent.uname);
     if (!MainFrameModule::showMainFrame()) {
         // A broken installation: the user can still close the window or try again.
         MsgBox(this, SoftConst::MsgMainFrameMissing);

@@ -90,7 +90,8 @@ void RegUser::BtnReg_Click()
         return;
 
     const QPointer<RegUser> self(this);
-    const AccountReply reply = SignUp(*this);
+    SentFields sent;
+    const AccountReply reply = SignUp(*this, &sent);
     // A newer click or the window's closing took over: this one ends without a trace.
     if (reply == AccountReply::Abandoned || !self)
         return;
@@ -101,8 +102,9 @@ void RegUser::BtnReg_Click()
     // The sign-in window is closed now: referring to it loads it afresh, and the new name and
     // password then replace what its load filled in.
     Login &login = FormRef<Login>::get();
-    login.Uname()->setText(TrimBlanks(m_uname->text()));
-    login.Upass()->setText(TrimBlanks(m_upass->text()));
+    // The account that was made: what was sent, not what was typed since.
+    login.Uname()->setText(TrimBlanks(sent.uname));
+    login.Upass()->setText(TrimBlanks(sent.upass));
     MsgBox(this, AccountReplyMessage(reply, AccountRequestKind::SignUpKind));
     if (!self)
         return;

@@ -12,8 +12,8 @@ struct TextBoxOptions
     bool lightGrey = true; // back colour light grey 224 with black text
 };
 
-// A text box of the sign-in and sign-up windows: at most 12 characters, a password box masks
-// every character with "*", Enter does nothing.
+// A text box of the sign-in and sign-up windows: at most 12 characters (an emoji or a Chinese
+// character counts as one), a password box masks every character with "*", Enter does nothing.
 QLineEdit *makeTextBox(QWidget *parent, const QString &accessibleName,
                        const TextBoxOptions &options);
 

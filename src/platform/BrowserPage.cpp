@@ -1,5 +1,6 @@
 #include "BrowserPage.h"
 
+#include "ExternalLinks.h"
 #include "service/SoftConst.h"
 
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QWebEngineNavigationRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 namespace kelvo {
 namespace {
@@ -38,6 +40,10 @@ BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent)
     // blocker: a page that opens windows in a loop would otherwise replace every later page,
     // the user's own choices included.
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // Another program's address reaches acceptNavigationRequest only from the user's click;
+    // one that a page opens by itself is dropped by the browser.
+    settings()->setUnknownUrlSchemePolicy(
+        QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
     connect(this, &QWebEnginePage::loadingChanged, this, &BrowserPage::onLoadingChanged);
     connect(this, &QWebEnginePage::newWindowRequested, this, &BrowserPage::openNewWindow);
     connect(this, &QWebEnginePage::navigationRequested, this, &BrowserPage::onNavigationRequested);
@@ -71,6 +77,11 @@ void BrowserPage::retry()
 
 bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
+    // Accepting it would hand the address to the desktop at once; the user decides first.
+    if (IsProgramAddress(url)) {
+        OfferProgramAddress(QWebEngineView::forPage(this), url);
+        return false;
+    }
     if (isMainFrame)
         ++m_navigation;
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
@@ -103,15 +114,18 @@ void BrowserPage::showNoticeLater(const QString &html, const QUrl &failed)
 
 void BrowserPage::openNewWindow(QWebEngineNewWindowRequest &request)
 {
-    if (!isWebAddress(request.requestedUrl()))
-        return;
-    QWebEnginePage *page = m_linkTarget ? m_linkTarget.data() : this;
-    page->load(request.requestedUrl());
+    const QUrl url = request.requestedUrl();
+    if (isWebAddress(url)) {
+        QWebEnginePage *page = m_linkTarget ? m_linkTarget.data() : this;
+        page->load(url);
+    } else if (request.isUserInitiated() && IsProgramAddress(url)) {
+        OfferProgramAddress(QWebEngineView::forPage(this), url);
+    }
 }
 
 void BrowserPage::onNavigationRequested(QWebEngineNavigationRequest &request)
 {
-    if (!m_linkTarget || !request.isMainFrame() ||
+    if (!m_linkTarget || !request.isMainFrame() || !isWebAddress(request.url()) ||
         request.navigationType() != QWebEngineNavigationRequest::LinkClickedNavigation)
         return;
     // The notice's link tries this page's own address again, here.

@@ -13,7 +13,8 @@ namespace kelvo {
 
 // A page of the service. A page that cannot be reached shows our own notice with a link to
 // try again instead of the browser's error page; a page that asks for a new window opens its
-// address here, since the client has no other browser window. When the page's renderer ends
+// address here, since the client has no other browser window. A link to another program's
+// address opens that program only after the user has agreed. When the page's renderer ends
 // abnormally (killed, crashed), the page shows a notice with a link to the address it showed.
 class BrowserPage : public QWebEnginePage
 {

@@ -1,27 +1,16 @@
 #include "BrowserProfile.h"
 
+#include "DownloadPolicy.h"
 #include "SharedNetwork.h"
+#include "UserActions.h"
 
-#include <QDir>
 #include <QNetworkCookie>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWebEngineCookieStore>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 
 namespace kelvo {
-namespace {
-
-QString downloadFolder()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    return folder;
-}
-
-} // namespace
 
 std::shared_ptr<BrowserProfile> BrowserProfile::acquire()
 {
@@ -40,13 +29,8 @@ BrowserProfile::BrowserProfile()
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     m_profile->setPersistentStoragePath(data + QStringLiteral("/browser"));
     m_profile->setCachePath(data + QStringLiteral("/browser-cache"));
-    m_profile->setDownloadPath(downloadFolder());
-
-    connect(m_profile, &QWebEngineProfile::downloadRequested, this,
-            [](QWebEngineDownloadRequest *download) {
-                QDir().mkpath(download->downloadDirectory());
-                download->accept();
-            });
+    m_userActions = new UserActions(this);
+    new DownloadPolicy(m_profile, m_userActions, this);
 
     CookieJar *jar = SharedNetwork::cookieJar();
     QWebEngineCookieStore *store = m_profile->cookieStore();
@@ -65,17 +49,21 @@ BrowserProfile::~BrowserProfile()
 
 void BrowserProfile::pushToBrowser(const QNetworkCookie &cookie, const QUrl &url)
 {
-    // A host-only cookie (no leading dot) must stay host-only: the browser learns its host
-    // from the origin, not from a domain attribute, which would widen it.
+    // The browser judges the cookie as coming from the address that set it, so it keeps what
+    // it would have kept from that reply itself. Only a cookie that the jar held before this
+    // profile existed comes without one; the jar took a Secure cookie only from https.
+    const bool https = url.isEmpty() ? cookie.isSecure() : url.scheme() == QLatin1String("https");
     QNetworkCookie copy = cookie;
     QUrl origin;
+    origin.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
+    origin.setPath(QStringLiteral("/"));
     if (!cookie.domain().startsWith(QLatin1Char('.'))) {
-        origin.setScheme(cookie.isSecure() || url.scheme() == QLatin1String("https")
-                             ? QStringLiteral("https")
-                             : QStringLiteral("http"));
+        // A host-only cookie (no leading dot) must stay host-only: the browser learns its host
+        // from the origin, not from a domain attribute, which would widen it.
         origin.setHost(cookie.domain().isEmpty() ? url.host() : cookie.domain());
-        origin.setPath(QStringLiteral("/"));
         copy.setDomain(QString());
+    } else {
+        origin.setHost(url.isEmpty() ? cookie.domain().mid(1) : url.host());
     }
     m_profile->cookieStore()->setCookie(copy, origin);
 }

@@ -10,10 +10,13 @@ class QWebEngineProfile;
 
 namespace kelvo {
 
+class UserActions;
+
 // The one named, persistent browser profile of the windows. Its cookie store mirrors the
 // account requests' cookie jar both ways: the session cookie of the sign-in reply goes with
 // every page, and cookies that pages set go with the heartbeat and the quit notice.
-// Shared by its holders; each holder deletes its views and pages before letting go of it.
+// Downloads follow DownloadPolicy. Shared by its holders; each holder deletes its views and
+// pages before letting go of it.
 class BrowserProfile : public QObject
 {
     Q_OBJECT
@@ -22,12 +25,15 @@ public:
     ~BrowserProfile() override;
 
     QWebEngineProfile *profile() const { return m_profile; }
+    // The user's own input in the views of this profile, which lets pages start downloads.
+    UserActions *userActions() const { return m_userActions; }
 
 private:
     BrowserProfile();
     void pushToBrowser(const QNetworkCookie &cookie, const QUrl &url);
 
     QWebEngineProfile *m_profile = nullptr;
+    UserActions *m_userActions = nullptr;
 };
 
 } // namespace kelvo

@@ -19,18 +19,36 @@ bool isTrail(unsigned char c)
 
 QByteArray encode(const QString &text)
 {
-    // The encoder drops a lone surrogate without a trace; it is a character that cannot be
-    // held, so it becomes '?' like any other.
-    QString clean = text;
-    for (qsizetype i = 0; i < clean.size(); ++i) {
-        const QChar c = clean.at(i);
-        if (c.isHighSurrogate() && i + 1 < clean.size() && clean.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            clean[i] = QLatin1Char('?');
-    }
+    // The encoder drops some characters without a trace (soft hyphen, zero-width and
+    // direction marks, variation selectors, lone surrogates) and maps others one way only.
+    // Each character is kept only when its bytes decode back to it; any other becomes '?'.
     QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
-    return encoder.encode(clean);
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) {
+            out += char(c.unicode());
+            ++i;
+            continue;
+        }
+        qsizetype length = 1;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            length = 2;
+        const QStringView character = QStringView(text).sliced(i, length);
+        i += length;
+        if (c.isSurrogate() && length == 1) {
+            out += '?';
+            continue;
+        }
+        const QByteArray bytes = encoder.encode(character);
+        // Judged by our own decoding, which reads 0xFF (the codec's U+F8F5) as malformed.
+        const bool held = !encoder.hasError() && !bytes.isEmpty() && decode(bytes) == character;
+        if (encoder.hasError())
+            encoder.resetState();
+        out += held ? bytes : QByteArray(1, '?');
+    }
+    return out;
 }
 
 bool isDoubleByteAt(const QByteArray &bytes, qsizetype index)

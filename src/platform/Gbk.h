@@ -5,8 +5,8 @@
 
 namespace kelvo::gbk {
 
-// Code page 936 bytes of a text. A character the code page cannot hold becomes '?',
-// one '?' per character (a surrogate pair is one character).
+// Code page 936 bytes of a text. A character the code page cannot hold, or holds only as
+// some other character, becomes '?': one '?' per character (a surrogate pair is one character).
 QByteArray encode(const QString &text);
 
 // Text of code page 936 bytes. A byte sequence that is not GBK (0x80 aside, 0xFF, a lead byte

@@ -1,37 +1,82 @@
 #include "Inet.h"
 
 #include "Gbk.h"
+#include "HttpExchange.h"
 #include "SharedNetwork.h"
 
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QNetworkCookie>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace kelvo {
 namespace {
 
-// The service answered with a status line: the body counts, whatever the status code.
-bool answeredOverHttp(QNetworkReply::NetworkError error)
+constexpr int MaxRedirects = 20;
+
+bool isWebAddress(const QUrl &url)
 {
-    const int code = static_cast<int>(error);
-    return error == QNetworkReply::NoError || (code >= 201 && code < 300) ||
-           (code >= 401 && code < 500);
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+QByteArray cookieHeaderFor(const QUrl &url)
+{
+    QByteArray header;
+    for (const QNetworkCookie &cookie : SharedNetwork::cookieJar()->cookiesForUrl(url)) {
+        if (!header.isEmpty())
+            header += "; ";
+        header += cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+    }
+    return header;
+}
+
+void storeCookies(const HttpReplyParser &reply, const QUrl &url)
+{
+    QList<QNetworkCookie> cookies;
+    for (const QByteArray &value : reply.values("Set-Cookie"))
+        cookies += QNetworkCookie::parseCookies(value);
+    if (!cookies.isEmpty())
+        SharedNetwork::cookieJar()->setCookiesFromUrl(cookies, url);
+}
+
+// Where a redirect leads, or an invalid address when the reply is no redirect to follow.
+// A secure address is never left for a plain one.
+QUrl redirectTarget(const HttpReplyParser &reply, const QUrl &from)
+{
+    static constexpr int codes[] = {301, 302, 303, 307, 308};
+    if (std::find(std::begin(codes), std::end(codes), reply.statusCode()) == std::end(codes))
+        return {};
+    const QList<QByteArray> location = reply.values("Location");
+    if (location.size() != 1)
+        return {};
+    const QUrl target = from.resolved(QUrl::fromEncoded(location.constFirst(), QUrl::StrictMode));
+    if (!isWebAddress(target) ||
+        (from.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https")))
+        return QUrl(QStringLiteral("invalid:"));
+    return target;
 }
 
 } // namespace
 
 struct Inet::Transfer
 {
-    QPointer<QNetworkReply> reply;
+    std::unique_ptr<HttpExchange> exchange;
     QEventLoop *loop = nullptr;
-    QByteArray body;
     bool done = false;
     bool cancelled = false;
-    bool tooLarge = false;
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    bool timedOut = false;
+
+    void stop()
+    {
+        if (exchange)
+            exchange->abort();
+        if (loop)
+            loop->quit();
+    }
 };
 
 Inet::Inet(QObject *parent, int timeoutMs, qint64 bodyLimit)
@@ -52,99 +97,88 @@ void Inet::Cancel()
 {
     if (!m_current || m_current->done)
         return;
-    const std::shared_ptr<Transfer> transfer = m_current;
-    transfer->cancelled = true;
-    if (transfer->reply)
-        transfer->reply->abort(); // emits finished() synchronously
-    if (transfer->loop)
-        transfer->loop->quit();
+    m_current->cancelled = true;
+    m_current->stop();
 }
 
 TransferResult Inet::OpenURL(const QString &address)
 {
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() ||
-        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+    QUrl url(address, QUrl::StrictMode);
+    if (!isWebAddress(url))
         return {TransferStatus::Failed, {}};
-
-    QNetworkRequest request(url);
-    request.setTransferTimeout(m_timeoutMs);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // Qt would inflate a compressed body itself and report a failed or oversized inflation as an
-    // empty body; asked for none, such a reply arrives as the bytes sent and is judged by them.
-    request.setRawHeader("Accept-Encoding", "identity");
 
     auto transfer = std::make_shared<Transfer>();
     m_current = transfer;
+    const qint64 limit = m_bodyLimit;
     QEventLoop loop;
     transfer->loop = &loop;
-    const qint64 limit = m_bodyLimit;
-
-    QNetworkReply *reply = SharedNetwork::manager()->get(request);
-    transfer->reply = reply;
-    // Connected before anything can abort: abort() emits finished() inside itself.
-    QObject::connect(reply, &QNetworkReply::finished, &loop, [transfer] {
-        if (transfer->reply)
-            transfer->error = transfer->reply->error();
-        transfer->done = true;
-        if (transfer->loop)
-            transfer->loop->quit();
+    QTimer clock;
+    clock.setSingleShot(true);
+    QObject::connect(&clock, &QTimer::timeout, &loop, [transfer] {
+        transfer->timedOut = true;
+        transfer->stop();
     });
-    auto readSome = [transfer, limit] {
-        QNetworkReply *r = transfer->reply;
-        if (!r || transfer->tooLarge)
-            return;
-        const QByteArray chunk = r->read(limit + 1 - transfer->body.size());
-        transfer->body += chunk;
-        if (transfer->body.size() > limit) {
-            transfer->tooLarge = true;
-            transfer->body.clear();
-            r->abort();
-        }
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [transfer, limit] {
-        QNetworkReply *r = transfer->reply;
-        const QVariant length = r ? r->header(QNetworkRequest::ContentLengthHeader) : QVariant();
-        if (r && length.isValid() && length.toLongLong() > limit) {
-            transfer->tooLarge = true;
-            r->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, readSome);
-
-    if (!transfer->done)
-        loop.exec(QEventLoop::AllEvents);
-    transfer->loop = nullptr;
-
-    // The control (and its window) may be gone by now: only the transfer state is used.
-    if (!transfer->done) {
-        // The application is quitting and left this loop early.
-        transfer->cancelled = true;
-        if (transfer->reply)
-            transfer->reply->abort();
-    }
-    if (transfer->reply) {
-        if (!transfer->tooLarge && !transfer->cancelled &&
-            transfer->error == QNetworkReply::NoError)
-            readSome();
-        transfer->reply->deleteLater();
-    }
+    clock.start(m_timeoutMs);
 
     TransferResult result;
-    if (transfer->tooLarge)
-        result.status = TransferStatus::TooLarge;
-    else if (transfer->cancelled)
-        result.status = TransferStatus::Cancelled;
-    else if (transfer->error == QNetworkReply::OperationCanceledError)
-        result.status = TransferStatus::TimedOut; // the transfer time-out aborts with this code
-    else if (answeredOverHttp(transfer->error))
-        result.status = TransferStatus::Ok; // an error status still carries a body
-    else
-        result.status = TransferStatus::Failed;
-    if (result.status == TransferStatus::Ok)
-        result.body = gbk::decode(transfer->body);
+    for (int hop = 0;; ++hop) {
+        transfer->exchange = std::make_unique<HttpExchange>(url, cookieHeaderFor(url), limit);
+        QObject::connect(transfer->exchange.get(), &HttpExchange::finished, &loop,
+                         &QEventLoop::quit);
+        transfer->exchange->start();
+        // The control (and its window) may be gone when this returns: only the transfer
+        // state is used from here on.
+        const auto waiting = [&transfer] {
+            return transfer->exchange->outcome() == HttpExchange::Outcome::Running &&
+                   !transfer->cancelled && !transfer->timedOut;
+        };
+        if (waiting())
+            loop.exec(QEventLoop::AllEvents);
+        // Nothing of ours ended the wait: the application is quitting and left this loop.
+        if (waiting())
+            transfer->cancelled = true;
+        transfer->exchange->abort();
+        const HttpExchange::Outcome outcome = transfer->exchange->outcome();
+        if (transfer->cancelled) {
+            result.status = TransferStatus::Cancelled;
+            break;
+        }
+        if (transfer->timedOut) {
+            result.status = TransferStatus::TimedOut;
+            break;
+        }
+        if (outcome != HttpExchange::Outcome::Answered) {
+            switch (outcome) {
+            case HttpExchange::Outcome::TooLarge:
+                result.status = TransferStatus::TooLarge;
+                break;
+            case HttpExchange::Outcome::Malformed:
+                result.status = TransferStatus::Malformed;
+                break;
+            default:
+                result.status = TransferStatus::Failed;
+                break;
+            }
+            break;
+        }
+        const HttpReplyParser &reply = transfer->exchange->reply();
+        storeCookies(reply, url);
+        const QUrl next = redirectTarget(reply, url);
+        if (next.isEmpty()) {
+            // Any reply with a status line is an answer: its body counts, whatever the code.
+            result.status = TransferStatus::Ok;
+            result.body = gbk::decode(reply.body());
+            break;
+        }
+        if (!isWebAddress(next) || hop + 1 >= MaxRedirects) {
+            result.status = TransferStatus::Failed;
+            break;
+        }
+        url = next;
+    }
+    transfer->loop = nullptr;
+    transfer->done = true;
+    transfer->exchange.reset();
     return result;
 }
 

@@ -11,8 +11,9 @@ enum class TransferStatus
 {
     Ok,        // the whole body arrived (whatever the status code)
     Failed,    // refused, unreachable, reset
-    TimedOut,  // no complete answer within the time-out
+    TimedOut,  // no complete answer within the time-out, counted from the request
     TooLarge,  // the body passed the size limit; the rest was not read
+    Malformed, // an HTTP reply that cannot be read whole (broken framing or headers)
     Cancelled, // Cancel() or the control's end abandoned it
 };
 
@@ -24,9 +25,11 @@ struct TransferResult
 };
 
 // The transfer control of one window: a blocking GET whose wait runs a local event loop, so
-// the windows keep painting and taking input. One control may be re-entered (a second click
-// while the first request runs): Cancel() abandons the running transfer, which then reports
-// Cancelled to its own caller.
+// the windows keep painting and taking input. The time-out is a deadline for the whole
+// transfer, from the request to the last byte of the reply, redirects included: a peer that
+// trickles cannot hold it longer. One control may be re-entered (a second click while the
+// first request runs): Cancel() abandons the running transfer, which then reports Cancelled
+// to its own caller.
 class Inet : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -14,18 +15,27 @@ struct MessageBoxCall
     QString text;
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;   // empty: OK only
+    QString defaultButton; // the one Enter and Escape press; empty for OK-only boxes
 };
 
 // The client's message box: modal, OK only, no icon, caption SoftConst::AppTitle.
 void MsgBox(QWidget *parent, const QString &text);
 // The one other box: modal, OK only, information icon, given caption.
 void MsgBoxInformation(QWidget *parent, const QString &text, const QString &caption);
+// A question with two buttons, caption SoftConst::AppTitle, no icon. The second button is the
+// default (Enter, Escape and the close box press it). True only when the first was pressed.
+bool MsgBoxAsk(QWidget *parent, const QString &text, const QString &yes, const QString &no);
 
 // Tests answer boxes here instead of a person: while a handler is set, it receives each box
-// (at the moment the box would be modal) and returning from it stands for pressing OK.
+// (at the moment the box would be modal) and returning from it stands for pressing OK, or the
+// default button of a question.
 namespace MessageBoxSeam {
 using Handler = std::function<void(const MessageBoxCall &)>;
 void setHandler(Handler handler); // empty: real boxes again
+// Answers questions (before the handler above): returns the text of the button pressed.
+using ChoiceHandler = std::function<QString(const MessageBoxCall &)>;
+void setChoiceHandler(ChoiceHandler handler);
 } // namespace MessageBoxSeam
 
 } // namespace kelvo

@@ -1,12 +1,9 @@
 #include "PrivateProfile.h"
 
 #include "Gbk.h"
+#include "RegularFile.h"
 
-#include <QFile>
 #include <QList>
-#include <QSaveFile>
-
-#include <sys/stat.h>
 
 namespace kelvo {
 namespace profile {
@@ -251,52 +248,45 @@ bool writeValue(QByteArray &content, const QByteArray &section, const QByteArray
 
 } // namespace profile
 
+QByteArray readPrivateProfile(const QString &path)
+{
+    // No lock: a writer replaces the file whole with one rename, so any reading sees the
+    // file of one write, and the sign-in window never waits here.
+    return regularfile::read(path, MaxProfileSize).bytes;
+}
+
+bool updatePrivateProfile(const QString &path, const std::function<bool(QByteArray &)> &change)
+{
+    const regularfile::Lock lock(path);
+    // Another copy is writing and does not finish: its values stay rather than being mixed
+    // with ours.
+    if (lock.wasContended())
+        return false;
+    regularfile::Contents old = regularfile::read(path, MaxProfileSize);
+    // A file that cannot be read whole must not be replaced by a part of it. Anything that
+    // is not a file (a link, a FIFO) counts as no file and is replaced; what it points to
+    // is never touched.
+    if (old.found == regularfile::Found::Unreadable)
+        return false;
+    QByteArray content = old.bytes;
+    if (!change(content))
+        return false;
+    return regularfile::replace(path, content);
+}
+
 QByteArray GetPrivateProfileString(const QByteArray &section, const QByteArray &key,
                                    const QByteArray &defaultValue, qsizetype room,
                                    const QString &path)
 {
-    QFile file(path);
-    QByteArray content;
-    if (file.open(QIODevice::ReadOnly))
-        content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        content.clear();
-    return profile::readValue(content, section, key, defaultValue, room);
+    return profile::readValue(readPrivateProfile(path), section, key, defaultValue, room);
 }
 
 bool WritePrivateProfileString(const QByteArray &section, const QByteArray &key,
                                const QByteArray &value, const QString &path)
 {
-    QByteArray content;
-    QFile old(path);
-    if (old.exists()) {
-        // A file that cannot be read whole must not be replaced by a part of it.
-        if (!old.open(QIODevice::ReadOnly))
-            return false;
-        content = old.readAll();
-        if (old.error() != QFileDevice::NoError)
-            return false;
-        old.close();
-    }
-    if (!profile::writeValue(content, section, key, value))
-        return false;
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    // Owner only: the file holds the sealed password.
-    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
-        file.cancelWriting();
-        return false;
-    }
-    // QSaveFile (Qt 6.4) renames a short file into place when a write failed inside commit(),
-    // so every byte is known to be written before commit() is reached.
-    if (file.write(content) != content.size() || !file.flush() ||
-        file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return updatePrivateProfile(path, [&](QByteArray &content) {
+        return profile::writeValue(content, section, key, value);
+    });
 }
 
 } // namespace kelvo

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Private-profile (INI) files in code page 936, read and written as the sign-in store expects
 // of them: names matched without regard to case, values without blanks at their ends and
 // without one pair of enclosing quotation marks, a write touching nothing but its own key.
@@ -24,6 +26,17 @@ bool writeValue(QByteArray &content, const QByteArray &section, const QByteArray
                 const QByteArray &value);
 
 } // namespace profile
+
+// A settings file larger than this is no settings file: it is neither read nor replaced.
+constexpr qsizetype MaxProfileSize = 1024 * 1024;
+
+// The bytes of the file at path; empty when it is missing, unreadable, or not a regular file.
+QByteArray readPrivateProfile(const QString &path);
+
+// Reads the file at path, lets change edit its bytes, and replaces the file with them, all
+// under the file's lock so that a read-change-replace of another process never interleaves.
+// False when change refuses or the file could not be replaced; the file is then as it was.
+bool updatePrivateProfile(const QString &path, const std::function<bool(QByteArray &)> &change);
 
 // GetPrivateProfileStringA: the value read from the file at path; a missing or unreadable file
 // reads as defaultValue.

@@ -1,5 +1,7 @@
 #include "SealKeyFile.h"
 
+#include "RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,14 +60,14 @@ QString path()
 
 bool readKey(unsigned char *out)
 {
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray bytes = file.read(KeyBytes + 1);
-    const bool ok = bytes.size() == qsizetype(KeyBytes);
+    // Only a regular file of our own: a link to someone else's 32 bytes is no key, and a FIFO
+    // in its place does not hold the window up.
+    regularfile::Contents file = regularfile::read(path(), KeyBytes);
+    const bool ok =
+        file.found == regularfile::Found::File && file.bytes.size() == qsizetype(KeyBytes);
     if (ok)
-        std::memcpy(out, bytes.constData(), KeyBytes);
-    sodium_memzero(bytes.data(), size_t(bytes.size()));
+        std::memcpy(out, file.bytes.constData(), KeyBytes);
+    sodium_memzero(file.bytes.data(), size_t(file.bytes.size()));
     return ok;
 }
 

@@ -1,88 +1,68 @@
 #include "SealKeyring.h"
 
-#include <QEventLoop>
-#include <QString>
-#include <QTimer>
-
-#include <qt6keychain/keychain.h>
 #include <sodium.h>
 
 #include <cstring>
-#include <functional>
 
-namespace kelvo::sealkeyring {
+namespace kelvo {
 namespace {
 
-const QString Service = QStringLiteral("kelvo");
-const QString Entry = QStringLiteral("password-seal-key");
+constexpr size_t KeyBytes = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
 
-// Runs job until it finishes or the deadline passes. A job left running deletes itself when
-// it ends; its late answer reaches nobody, since the connection dies with the loop.
-bool runJob(QKeychain::Job *job, QDeadlineTimer deadline,
-            const std::function<void(QKeychain::Job *)> &onFinished)
+// How QtKeychain 0.13 (libsecret) stores binary data: its schema's attributes, the value as
+// base64 text.
+const SecretServiceClient::Attributes &keyAttributes()
 {
-    job->setAutoDelete(true);
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *done) {
-        finished = true;
-        onFinished(done);
-        loop.quit();
-    });
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    job->start();
-    const qint64 remaining = deadline.remainingTime();
-    if (!finished && remaining != 0) {
-        timer.start(remaining < 0 ? 0 : int(remaining));
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    return finished;
+    static const SecretServiceClient::Attributes attributes{
+        {QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain")},
+        {QStringLiteral("server"), QStringLiteral("kelvo")},
+        {QStringLiteral("user"), QStringLiteral("password-seal-key")},
+        {QStringLiteral("type"), QStringLiteral("base64")}};
+    return attributes;
+}
+const QString Label = QStringLiteral("kelvo");
+const QString ContentType = QStringLiteral("text/plain");
+
+void wipe(QByteArray &bytes)
+{
+    sodium_memzero(bytes.data(), size_t(bytes.size()));
 }
 
 } // namespace
 
-Answer readKey(unsigned char *out, QDeadlineTimer deadline)
+SealKeyring::Answer SealKeyring::readKey(unsigned char *out)
 {
-    auto *job = new QKeychain::ReadPasswordJob(Service);
-    job->setKey(Entry);
-    Answer answer = Answer::NoKeyring;
-    runJob(job, deadline, [&](QKeychain::Job *done) {
-        if (done->error() == QKeychain::EntryNotFound) {
-            answer = Answer::Missing;
-            return;
-        }
-        if (done->error() != QKeychain::NoError)
-            return;
-        const QByteArray data = static_cast<QKeychain::ReadPasswordJob *>(done)->binaryData();
-        if (data.size() == crypto_aead_xchacha20poly1305_ietf_KEYBYTES) {
-            std::memcpy(out, data.constData(), size_t(data.size()));
-            answer = Answer::Found;
-        } else {
-            // Somebody else's value under our name: a fresh key replaces it.
-            answer = Answer::Missing;
-        }
-        // The bytes are shared with the finished job; wiping them in place wipes its copy too.
-        sodium_memzero(const_cast<char *>(data.constData()), size_t(data.size()));
-    });
-    return answer;
+    const auto items = m_service.unlockedItems(keyAttributes());
+    if (!items)
+        return Answer::NoKeyring;
+    if (items->isEmpty())
+        return Answer::Missing;
+    auto text = m_service.secret(items->first());
+    if (!text)
+        return Answer::NoKeyring;
+    unsigned char key[KeyBytes];
+    size_t size = 0;
+    const bool decoded =
+        sodium_base642bin(key, KeyBytes, text->constData(), size_t(text->size()), nullptr, &size,
+                          nullptr, sodium_base64_VARIANT_ORIGINAL) == 0 &&
+        size == KeyBytes;
+    wipe(*text);
+    if (decoded)
+        std::memcpy(out, key, KeyBytes);
+    sodium_memzero(key, KeyBytes);
+    // Somebody else's value under our name: a fresh key replaces it.
+    return decoded ? Answer::Found : Answer::Missing;
 }
 
-bool writeKey(const unsigned char *key, QDeadlineTimer deadline)
+bool SealKeyring::writeKey(const unsigned char *key)
 {
-    const QByteArray data(reinterpret_cast<const char *>(key),
-                          crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
-    auto *job = new QKeychain::WritePasswordJob(Service);
-    job->setKey(Entry);
-    job->setBinaryData(data);
-    bool stored = false;
-    const bool finished = runJob(
-        job, deadline, [&](QKeychain::Job *done) { stored = done->error() == QKeychain::NoError; });
-    // A job still running needs its copy; a finished one is done with the shared bytes.
-    if (finished)
-        sodium_memzero(const_cast<char *>(data.constData()), size_t(data.size()));
+    const size_t textSize = sodium_base64_encoded_len(KeyBytes, sodium_base64_VARIANT_ORIGINAL);
+    QByteArray text(qsizetype(textSize), Qt::Uninitialized);
+    sodium_bin2base64(text.data(), textSize, key, KeyBytes, sodium_base64_VARIANT_ORIGINAL);
+    text.chop(1); // its NUL
+    const bool stored = m_service.store(Label, keyAttributes(), text, ContentType);
+    wipe(text);
     return stored;
 }
 
-} // namespace kelvo::sealkeyring
+} // namespace kelvo

@@ -1,22 +1,31 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDeadlineTimer>
+#include "SecretServiceClient.h"
 
-namespace kelvo::sealkeyring {
+namespace kelvo {
 
-enum class Answer
+// The seal key kept in the user's desktop keyring, in the item that earlier versions stored
+// through QtKeychain (so either finds the other's key). The keyring has answerMs to answer;
+// its own prompts are waited for until the user answers them (SecretServiceClient). A keyring
+// that does not answer in time counts as no keyring.
+class SealKeyring
 {
-    Found,
-    Missing,
-    NoKeyring
+public:
+    enum class Answer
+    {
+        Found,
+        Missing,
+        NoKeyring
+    };
+
+    explicit SealKeyring(int answerMs) : m_service(answerMs) {}
+
+    // The key is copied into out, which holds crypto_aead_xchacha20poly1305_ietf_KEYBYTES bytes.
+    Answer readKey(unsigned char *out);
+    bool writeKey(const unsigned char *key);
+
+private:
+    SecretServiceClient m_service;
 };
 
-// The seal key kept in the user's desktop keyring. Waits in a local event loop (windows keep
-// painting, input waits) until the deadline at most; a keyring that does not answer by then
-// counts as no keyring.
-// The key is copied into out, which holds crypto_aead_xchacha20poly1305_ietf_KEYBYTES bytes.
-Answer readKey(unsigned char *out, QDeadlineTimer deadline);
-bool writeKey(const unsigned char *key, QDeadlineTimer deadline);
-
-} // namespace kelvo::sealkeyring
+} // namespace kelvo

@@ -3,15 +3,14 @@
 #include "SealKeyFile.h"
 #include "SealKeyring.h"
 
-#include <QDeadlineTimer>
-
 #include <sodium.h>
 
 namespace kelvo {
 namespace {
 
 constexpr size_t KeyBytes = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
-// How long the sign-in window may wait for a keyring that is locked or still starting.
+// How long the sign-in window may wait for a keyring that is still starting or does not
+// answer. A prompt of the keyring's own is waited for until the user answers it.
 constexpr int KeyringWaitMs = 3000;
 
 enum class State
@@ -51,16 +50,16 @@ CachedKey &cached(SealKeySource source)
 
 void obtainKeyringKey(CachedKey &key, bool create)
 {
-    const QDeadlineTimer deadline(KeyringWaitMs);
+    SealKeyring keyring(KeyringWaitMs);
     if (key.state == State::Unknown) {
-        switch (sealkeyring::readKey(key.buffer(), deadline)) {
-        case sealkeyring::Answer::Found:
+        switch (keyring.readKey(key.buffer())) {
+        case SealKeyring::Answer::Found:
             key.state = State::Present;
             return;
-        case sealkeyring::Answer::Missing:
+        case SealKeyring::Answer::Missing:
             key.state = State::Missing;
             break;
-        case sealkeyring::Answer::NoKeyring:
+        case SealKeyring::Answer::NoKeyring:
             key.state = State::Unavailable;
             return;
         }
@@ -68,7 +67,7 @@ void obtainKeyringKey(CachedKey &key, bool create)
     if (key.state != State::Missing || !create)
         return;
     randombytes_buf(key.buffer(), KeyBytes);
-    if (sealkeyring::writeKey(key.buffer(), deadline)) {
+    if (keyring.writeKey(key.buffer())) {
         key.state = State::Present;
     } else {
         sodium_memzero(key.buffer(), KeyBytes);

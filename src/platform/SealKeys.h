@@ -11,8 +11,8 @@ enum class SealKeySource
 
 // The key of that source (crypto_aead_xchacha20poly1305_ietf_KEYBYTES bytes), obtained once
 // and kept for the process; nullptr when it cannot be had. With create, a source that answers
-// but holds no key yet gets a fresh random one. A keyring that did not answer in time is not
-// asked again by this process.
+// but holds no key yet gets a fresh random one. A keyring that did not answer in time, or whose
+// prompt the user dismissed, is not asked again by this process.
 const unsigned char *sealKey(SealKeySource source, bool create);
 
 } // namespace kelvo

@@ -62,6 +62,22 @@ QString SealedPassword(const QString &password)
     return SealedPasswordWith(SealKeySource::KeyFile, password);
 }
 
+bool IsSealedForm(const QString &text)
+{
+    const bool prefixed = text.startsWith(QLatin1String(KeyringPrefix)) ||
+                          text.startsWith(QLatin1String(KeyFilePrefix));
+    if (!prefixed || text.size() <= KeyringPrefix.size())
+        return false;
+    for (const QChar c : QStringView(text).sliced(KeyringPrefix.size())) {
+        const char16_t u = c.unicode();
+        const bool base64 = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+                            (u >= '0' && u <= '9') || u == '-' || u == '_';
+        if (!base64)
+            return false;
+    }
+    return true;
+}
+
 std::optional<QString> UnsealedPassword(const QString &sealed)
 {
     const QByteArray text = sealed.toLatin1();

@@ -20,4 +20,8 @@ QString SealedPasswordWith(SealKeySource source, const QString &password);
 // The password inside a sealed text; nothing when the text is not one this user can unseal.
 std::optional<QString> UnsealedPassword(const QString &sealed);
 
+// Whether text has the form of a sealed password (whether or not it can be unsealed), as
+// opposed to a password that an older file holds in plain text.
+bool IsSealedForm(const QString &text);
+
 } // namespace kelvo

@@ -1,5 +1,7 @@
 #include "SharedNetwork.h"
 
+#include "CookieRules.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -11,15 +13,14 @@ namespace kelvo {
 bool CookieJar::setCookiesFromUrl(const QList<QNetworkCookie> &cookies, const QUrl &url)
 {
     bool any = false;
-    for (const QNetworkCookie &cookie : cookies) {
-        if (QNetworkCookieJar::setCookiesFromUrl({cookie}, url)) {
+    for (QNetworkCookie cookie : cookies) {
+        // What the browser would refuse stays out of both stores.
+        if (!IsCookieAcceptable(cookie, url))
+            continue;
+        cookie.normalize(url);
+        if (validateCookie(cookie, url) && insertCookie(cookie)) {
             any = true;
-            QNetworkCookie stored = cookie;
-            if (stored.domain().isEmpty())
-                stored.setDomain(url.host());
-            if (stored.path().isEmpty())
-                stored.setPath(QStringLiteral("/"));
-            emit cookieStored(stored, url);
+            emit cookieStored(cookie, url);
         }
     }
     return any;

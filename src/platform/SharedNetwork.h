@@ -9,7 +9,8 @@ namespace kelvo {
 
 // The one cookie store of the process. The service knows the signed-in user only by the
 // session cookie that the sign-in reply sets, so account requests and every embedded browser
-// must see the same cookies. cookieStored() lets the browser side mirror what arrives here.
+// must see the same cookies. cookieStored() lets the browser side mirror what arrives here; a
+// reply's cookie that the browser would refuse is refused here too (IsCookieAcceptable).
 class CookieJar : public QNetworkCookieJar
 {
     Q_OBJECT

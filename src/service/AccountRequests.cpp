@@ -21,6 +21,8 @@ AccountReply outcomeOf(const TransferResult &result, AccountRequestKind kind)
     case TransferStatus::Ok:
         return ClassifyAccountReply(result.body, kind);
     case TransferStatus::TooLarge:
+    case TransferStatus::Malformed:
+        // The service answered, but with nothing that can be read as a reply.
         return AccountReply::ServerError;
     case TransferStatus::Cancelled:
         return AccountReply::Abandoned;
@@ -79,27 +81,33 @@ QString AccountReplyMessage(AccountReply reply, AccountRequestKind kind)
     return {};
 }
 
-AccountReply SignIn(SignInWindow &window)
+AccountReply SignIn(SignInWindow &window, SentFields *sent)
 {
     Inet &inet = window.loginInet();
     inet.Cancel();
     QCoreApplication::processEvents();
-    const QString uname = TrimBlanks(window.unameText());
-    const QString upass = TrimBlanks(window.upassText());
+    const SentFields read{window.unameText(), window.upassText(), {}};
+    if (sent)
+        *sent = read;
+    const QString uname = TrimBlanks(read.uname);
+    const QString upass = TrimBlanks(read.upass);
     const QString address = ServiceAddress(Soft, {{QStringLiteral("do"), QStringLiteral("login")},
                                                   {QStringLiteral("uname"), uname},
                                                   {QStringLiteral("upass"), upass}});
     return outcomeOf(inet.OpenURL(address), AccountRequestKind::SignInKind);
 }
 
-AccountReply SignUp(SignUpWindow &window)
+AccountReply SignUp(SignUpWindow &window, SentFields *sent)
 {
     Inet &inet = window.regInet();
     inet.Cancel();
     QCoreApplication::processEvents();
-    const QString uname = TrimBlanks(window.unameText());
-    const QString upass = TrimBlanks(window.upassText());
-    const QString uinfo = TrimBlanks(window.uinfoText());
+    const SentFields read{window.unameText(), window.upassText(), window.uinfoText()};
+    if (sent)
+        *sent = read;
+    const QString uname = TrimBlanks(read.uname);
+    const QString upass = TrimBlanks(read.upass);
+    const QString uinfo = TrimBlanks(read.uinfo);
     const QString address = ServiceAddress(Soft, {{QStringLiteral("do"), QStringLiteral("reg")},
                                                   {QStringLiteral("uname"), uname},
                                                   {QStringLiteral("upass"), upass},

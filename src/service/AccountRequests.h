@@ -52,8 +52,17 @@ public:
     virtual QString uinfoText() const = 0;
 };
 
-AccountReply SignIn(SignInWindow &window);
-AccountReply SignUp(SignUpWindow &window);
+// The field texts as a sign-in or sign-up read them, untrimmed: what follows the reply uses
+// these, not what the fields hold by then, since the user may type while the reply is awaited.
+struct SentFields
+{
+    QString uname;
+    QString upass;
+    QString uinfo;
+};
+
+AccountReply SignIn(SignInWindow &window, SentFields *sent = nullptr);
+AccountReply SignUp(SignUpWindow &window, SentFields *sent = nullptr);
 // inet1 is the content view's control; a call while an earlier heartbeat still runs sends none.
 void SendHeartbeat(Inet &inet1);
 void SendQuitNotice(Inet &inetout);

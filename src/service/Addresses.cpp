@@ -12,21 +12,45 @@ QString &baseUrl()
     return root;
 }
 
-// The long time form without its time-zone part ("t" and the blanks around it).
+// The long time form without its time-zone part: "t" goes, with the blanks, brackets and
+// comma that held it. CLDR's day period "B", which Qt would print as a letter, reads as "AP".
 QString longTimeFormatWithoutZone(const QLocale &locale)
 {
-    QString format = locale.timeFormat(QLocale::LongFormat);
+    const QString format = locale.timeFormat(QLocale::LongFormat);
     QString out;
     bool quoted = false;
     for (qsizetype i = 0; i < format.size(); ++i) {
         const QChar c = format.at(i);
         if (c == QLatin1Char('\''))
             quoted = !quoted;
-        if (!quoted && c == QLatin1Char('t'))
+        if (quoted || c == QLatin1Char('\'')) {
+            out += c;
             continue;
+        }
+        if (c == QLatin1Char('t'))
+            continue;
+        if (c == QLatin1Char('B')) {
+            while (i + 1 < format.size() && format.at(i + 1) == QLatin1Char('B'))
+                ++i;
+            out += QStringLiteral("AP");
+            continue;
+        }
         out += c;
     }
-    return out.trimmed();
+    for (const QString &empty :
+         {QStringLiteral("[]"), QStringLiteral("()"), QStringLiteral("（）")})
+        out.remove(empty);
+    while (out.contains(QStringLiteral("  ")))
+        out.replace(QStringLiteral("  "), QStringLiteral(" "));
+    // The comma that set the zone apart at either end goes with it ("h:mm:ss a, zzzz").
+    const auto separator = [](QChar c) {
+        return c.isSpace() || c == QLatin1Char(',');
+    };
+    while (!out.isEmpty() && separator(out.back()))
+        out.chop(1);
+    while (!out.isEmpty() && separator(out.front()))
+        out.remove(0, 1);
+    return out;
 }
 
 } // namespace

@@ -43,14 +43,15 @@ QString configFolder()
            QStringLiteral("/kelvo");
 }
 
-QString readText(const QByteArray &key, qsizetype room, const QString &path)
+QString readText(const QByteArray &content, const QByteArray &key, qsizetype room)
 {
-    return gbk::decode(GetPrivateProfileString(Section, key, QByteArray(), room, path));
+    return gbk::decode(profile::readValue(content, Section, key, QByteArray(), room));
 }
 
-void writeText(const QByteArray &key, const QString &value, const QString &path)
+// A key whose value the file cannot hold keeps its old value; the others are still written.
+bool writeText(QByteArray &content, const QByteArray &key, const QString &value)
 {
-    WritePrivateProfileString(Section, key, gbk::encode(value), path);
+    return profile::writeValue(content, Section, key, gbk::encode(value));
 }
 
 } // namespace
@@ -72,14 +73,20 @@ QString RememberedSignInFile()
 
 RememberedSignIn ReadRememberedSignIn()
 {
+    // One reading of the file, so the three values come from one sign-in.
+    const QByteArray content = readPrivateProfile(RememberedSignInFile());
     RememberedSignIn values;
-    values.Uname = readText(UnameKey, TextRoom, RememberedSignInFile());
-    const QString stored = readText(UpassKey, SealedRoom, RememberedSignInFile());
-    values.RemUser = readText(RemUserKey, TextRoom, RememberedSignInFile());
-    if (!stored.isEmpty()) {
-        // An older file holds the password itself; so does any text this user cannot unseal.
-        values.Upass = UnsealedPassword(stored).value_or(stored);
+    values.Uname = readText(content, UnameKey, TextRoom);
+    const QString stored = readText(content, UpassKey, SealedRoom);
+    values.RemUser = readText(content, RemUserKey, TextRoom);
+    if (const std::optional<QString> password = UnsealedPassword(stored)) {
+        values.Upass = *password;
+    } else if (!IsSealedForm(stored)) {
+        // An older file holds the password itself.
+        values.Upass = stored;
     }
+    // A seal that does not open (its key lost or changed, the text damaged) gives no password:
+    // neither the seal itself as a password, nor a new seal of it at the next sign-in.
     return values;
 }
 
@@ -90,13 +97,19 @@ void WriteRememberedSignIn(const QString &uname, const QString &upass, const QSt
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
-    writeText(UnameKey, uname, RememberedSignInFile());
+    // Sealing may wait for the keyring: it is done before the file is locked.
     QString sealed = upass.isEmpty() ? QString() : SealedPassword(upass);
     // A seal the reader would cut short could never be opened again.
     if (sealed.size() >= SealedRoom)
         sealed.clear();
-    writeText(UpassKey, sealed, RememberedSignInFile());
-    writeText(RemUserKey, remUser, RememberedSignInFile());
+    // The three keys in their order, as one replacement of the file under its lock: another
+    // copy signing in at the same moment leaves its three values or ours, never a mix.
+    updatePrivateProfile(path, [&](QByteArray &content) {
+        bool changed = writeText(content, UnameKey, uname);
+        changed = writeText(content, UpassKey, sealed) || changed;
+        changed = writeText(content, RemUserKey, remUser) || changed;
+        return changed;
+    });
 }
 
 } // namespace kelvo

@@ -30,6 +30,7 @@ public:
 
     QString baseUrl() const { return m_baseUrl; } // "http://127.0.0.1:PORT/"
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
 
     // Request log lines received so far (each without its line break).
     QStringList log();

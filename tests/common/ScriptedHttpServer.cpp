@@ -11,14 +11,18 @@ ScriptedHttpServer::ScriptedHttpServer(QObject *parent) : QObject(parent)
     connect(&m_server, &QTcpServer::newConnection, this, &ScriptedHttpServer::onConnection);
 }
 
-bool ScriptedHttpServer::listen()
+bool ScriptedHttpServer::listen(const QHostAddress &address)
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return m_server.listen(address, 0);
 }
 
 QString ScriptedHttpServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort());
+    const QHostAddress address = m_server.serverAddress();
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                             : address.toString();
+    return QStringLiteral("http://%1:%2/").arg(host).arg(m_server.serverPort());
 }
 
 void ScriptedHttpServer::setBody(const QByteArray &body, const QByteArray &contentType)
@@ -40,6 +44,7 @@ void ScriptedHttpServer::onConnection()
                 return;
             *answered = true;
             m_requestLines << request->left(request->indexOf("\r\n"));
+            m_requests << request->left(request->indexOf("\r\n\r\n") + 4);
             switch (m_mode) {
             case Mode::Silent:
                 return;
@@ -49,7 +54,9 @@ void ScriptedHttpServer::onConnection()
                 return;
             case Mode::Trickle: {
                 auto *timer = new QTimer(socket);
-                auto sent = std::make_shared<qsizetype>(0);
+                auto sent =
+                    std::make_shared<qsizetype>(std::min(m_trickleAfter, m_response.size()));
+                m_bytesSent += socket->write(m_response.left(*sent));
                 connect(timer, &QTimer::timeout, socket, [=, this] {
                     if (*sent >= m_response.size()) {
                         timer->stop();

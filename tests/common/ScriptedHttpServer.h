@@ -22,8 +22,8 @@ public:
     };
 
     explicit ScriptedHttpServer(QObject *parent = nullptr);
-    bool listen();
-    QString baseUrl() const; // "http://127.0.0.1:PORT/"
+    bool listen(const QHostAddress &address = QHostAddress::LocalHost);
+    QString baseUrl() const; // "http://127.0.0.1:PORT/", "http://[::1]:PORT/"
 
     void setMode(Mode mode) { m_mode = mode; }
     void setResponse(const QByteArray &raw) { m_response = raw; }
@@ -31,9 +31,12 @@ public:
     void setBody(const QByteArray &body, const QByteArray &contentType = "text/plain");
     void setHugeBytes(qint64 bytes) { m_hugeBytes = bytes; }
     void setTrickleIntervalMs(int ms) { m_trickleMs = ms; }
+    // Trickle: the first `bytes` of the response go at once (a status line and headers, say).
+    void setTrickleAfter(qsizetype bytes) { m_trickleAfter = bytes; }
 
     int requestCount() const { return m_requestLines.size(); }
     QList<QByteArray> requestLines() const { return m_requestLines; } // "GET /… HTTP/1.1"
+    QList<QByteArray> requests() const { return m_requests; }         // each request's head
     qint64 bytesSent() const { return m_bytesSent; }
 
 private:
@@ -44,7 +47,9 @@ private:
     QByteArray m_response;
     qint64 m_hugeBytes = 0;
     int m_trickleMs = 1000;
+    qsizetype m_trickleAfter = 0;
     QList<QByteArray> m_requestLines;
+    QList<QByteArray> m_requests;
     qint64 m_bytesSent = 0;
 };
 

@@ -99,6 +99,107 @@ private slots:
         QCOMPARE(login("taken01", "original1").text(), QStringLiteral("ok"));
     }
 
+    // The service keeps to what the windows can type: a name and a password of 6 to 12
+    // characters (characters, not bytes), a contact of 1 to 12, no blanks at the ends, no
+    // control characters. A refusal reads as "no", the reply the sign-up window shows as a
+    // taken name.
+    void signUpKeepsToWhatTheWindowsType_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("contact");
+        QTest::addColumn<bool>("accepted");
+        const QString pw = QStringLiteral("pw123456");
+        QTest::newRow("six each, contact one") << "rule0a"
+                                               << "123456"
+                                               << "1" << true;
+        QTest::newRow("twelve each") << "rule0bcdefgh"
+                                     << "123456789012"
+                                     << "123456789012" << true;
+        QTest::newRow("twelve Chinese characters, 24 bytes")
+            << QStringLiteral("一二三四五六七八九十百千")
+            << QStringLiteral("密码密码密码密码密码密码") << QStringLiteral("中") << true;
+        QTest::newRow("blanks inside") << "rule 0c"
+                                       << "pass word"
+                                       << "QQ 1" << true;
+        // The client trims U+0020 only.
+        QTest::newRow("ideographic space at the end")
+            << QStringLiteral("rule0d\u3000") << pw << "1" << true;
+
+        QTest::newRow("name of five") << "rule1" << pw << "1" << false;
+        QTest::newRow("name of five Chinese characters, 10 bytes")
+            << QStringLiteral("五个汉字啊") << pw << "1" << false;
+        QTest::newRow("name of thirteen") << "rule1abcdefgh" << pw << "1" << false;
+        QTest::newRow("password of five") << "rule2a"
+                                          << "12345"
+                                          << "1" << false;
+        QTest::newRow("password of thirteen Chinese characters")
+            << "rule2b" << QStringLiteral("一二三四五六七八九十百千万") << "1" << false;
+        QTest::newRow("password of fifteen") << "rule2c"
+                                             << "kelvo-demo-2026"
+                                             << "1" << false;
+        QTest::newRow("name with NUL") << "rule3a" + QString(QChar(0)) << pw << "1" << false;
+        QTest::newRow("name with CR LF") << "rule3b\r\nx" << pw << "1" << false;
+        QTest::newRow("password with a tab") << "rule3c"
+                                             << "pw\t123456"
+                                             << "1" << false;
+        QTest::newRow("password with DEL") << "rule3d"
+                                           << "pw123456\x7f"
+                                           << "1" << false;
+        QTest::newRow("contact with LF") << "rule3e" << pw << "1\n" << false;
+        QTest::newRow("contact with ESC") << "rule3f" << pw
+                                          << "\x1b"
+                                             "1"
+                                          << false;
+        QTest::newRow("name with a blank at the start") << " rule4a" << pw << "1" << false;
+        QTest::newRow("name with a blank at the end") << "rule4b " << pw << "1" << false;
+        QTest::newRow("password with a blank at the end") << "rule4c"
+                                                          << "pw123456 "
+                                                          << "1" << false;
+        QTest::newRow("contact with a blank at the start") << "rule4d" << pw << " 1" << false;
+        QTest::newRow("contact of blanks") << "rule5a" << pw << "   " << false;
+        QTest::newRow("contact of thirteen") << "rule5b" << pw << "1380013800012" << false;
+    }
+    void signUpKeepsToWhatTheWindowsType()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, contact);
+        QFETCH(bool, accepted);
+        const HttpReply signUp = reg(name, password, contact);
+        QCOMPARE(signUp.text(), accepted ? QStringLiteral("ok") : QStringLiteral("no"));
+        QCOMPARE(ClassifyAccountReply(signUp.text(), AccountRequestKind::SignUpKind),
+                 accepted ? AccountReply::Ok : AccountReply::Rejected);
+        // A refused sign-up stores nothing.
+        QCOMPARE(login(name, password).text(),
+                 accepted ? QStringLiteral("ok") : QStringLiteral("no"));
+    }
+
+    // An unknown name costs a hash check too, so the time of a refusal does not tell which names
+    // exist. Not a benchmark: without the check an unknown name is refused a hundred times faster.
+    void unknownNameTakesAsLongAsAKnownOne()
+    {
+        auto refusalMs = [this](const QString &name) {
+            QElapsedTimer timer;
+            timer.start();
+            const QString reply = login(name, "wrong-pw-9").text();
+            return reply == QStringLiteral("no") ? timer.elapsed() : qint64(-1);
+        };
+        QList<qint64> known;
+        QList<qint64> unknown;
+        for (int i = 0; i < 3; ++i) {
+            known << refusalMs("taken01");
+            unknown << refusalMs("nobody0" + QString::number(i));
+        }
+        QVERIFY(!known.contains(-1) && !unknown.contains(-1));
+        std::sort(known.begin(), known.end());
+        std::sort(unknown.begin(), unknown.end());
+        qInfo("refusal of a known name %lld ms, of an unknown one %lld ms (medians)", known[1],
+              unknown[1]);
+        QVERIFY2(unknown[1] * 2 >= known[1],
+                 qPrintable(QString("known %1 ms, unknown %2 ms").arg(known[1]).arg(unknown[1])));
+    }
+
     void signInRefused_data()
     {
         QTest::addColumn<QString>("query");
@@ -135,13 +236,13 @@ private slots:
     {
         setServiceBaseUrl(root());
         AccountFields fields;
-        fields.uname = QStringLiteral(" 张三丰 ");
+        fields.uname = QStringLiteral(" 张三丰的账号 ");
         fields.upass = QStringLiteral("密码 a&b=c%");
         fields.uinfo = QStringLiteral("QQ 10001");
         QCOMPARE(SignUp(fields), AccountReply::Ok);
         QCOMPARE(SignUp(fields), AccountReply::Rejected);
         QVERIFY(m_service.waitForRequest("soft.asp"));
-        QVERIFY(m_service.log().last().contains("uname=%D5%C5%C8%FD%B7%E1&"));
+        QVERIFY(m_service.log().last().contains("uname=%D5%C5%C8%FD%B7%E1%B5%C4%D5%CB%BA%C5&"));
 
         QCOMPARE(SignIn(fields), AccountReply::Ok);
         QByteArray cookie;
@@ -152,7 +253,7 @@ private slots:
         QVERIFY(!cookie.isEmpty());
         QVERIFY(httpGet(root() + "zaobao.asp?t=1", cookie)
                     .text()
-                    .contains(QStringLiteral("欢迎，张三丰<")));
+                    .contains(QStringLiteral("欢迎，张三丰的账号<")));
 
         fields.upass = QStringLiteral("密码 a&b=c");
         QCOMPARE(SignIn(fields), AccountReply::Rejected);
@@ -205,7 +306,8 @@ private slots:
                                        << "seen01";
         QTest::newRow("untrimmed, as the heartbeat sends it") << "seen02"
                                                               << "  seen02 ";
-        QTest::newRow("Chinese") << QStringLiteral("李四在线") << QStringLiteral("李四在线");
+        QTest::newRow("Chinese") << QStringLiteral("李四在线用户")
+                                 << QStringLiteral("李四在线用户");
     }
     void lastSeenRecorded()
     {

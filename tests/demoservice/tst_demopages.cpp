@@ -137,17 +137,19 @@ private slots:
 
     void quitEndsOnlyItsSession()
     {
-        const QByteArray first = signIn("page01");
-        const QByteArray second = signIn("page01");
+        signUp("quit01");
+        signUp("quit02");
+        const QByteArray first = signIn("quit01");
+        const QByteArray second = signIn("quit02");
         QVERIFY(!first.isEmpty() && !second.isEmpty());
         const QString page = root() + "zaobao.asp?t=1";
-        QVERIFY(httpGet(page, first).text().contains(QStringLiteral("欢迎，page01")));
+        QVERIFY(httpGet(page, first).text().contains(QStringLiteral("欢迎，quit01")));
 
         const HttpReply quit = httpGet(root() + "quit.asp?t=2024-5-1%2009%3A30%3A00", first);
         QCOMPARE(quit.text(), QStringLiteral("ok"));
         QCOMPARE(quit.contentType, QByteArray("text/plain; charset=GBK"));
         QVERIFY(httpGet(page, first).text().contains(QStringLiteral("未登录")));
-        QVERIFY(httpGet(page, second).text().contains(QStringLiteral("欢迎，page01")));
+        QVERIFY(httpGet(page, second).text().contains(QStringLiteral("欢迎，quit02")));
 
         // Without a session, and a second time, the notice is still answered.
         QCOMPARE(httpGet(root() + "quit.asp?t=1").text(), QStringLiteral("ok"));

@@ -72,8 +72,8 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::newRow("ASCII") << "demo01"
                                << "secret1";
-        QTest::newRow("six Chinese characters")
-            << QStringLiteral("演示用户") << QStringLiteral("密码密码密码");
+        QTest::newRow("six Chinese characters each")
+            << QStringLiteral("演示用户账号") << QStringLiteral("密码密码密码");
     }
     void demoUserSeeded()
     {
@@ -142,6 +142,50 @@ private slots:
         QVERIFY(!QFile::exists(database));
     }
 
+    // The demo account must be one that a user can type into the sign-in window.
+    void untypeableDemoAccountRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("blamed"); // what the message names
+        const QByteArray variable("KELVO_DEMO_PASSWORD");
+        const QByteArray option("--demo-user");
+        QTest::newRow("password of fifteen characters") << "demo01"
+                                                        << "kelvo-demo-2026" << variable;
+        QTest::newRow("password of thirteen Chinese characters")
+            << "demo01" << QStringLiteral("一二三四五六七八九十百千万") << variable;
+        QTest::newRow("password with a blank at the end") << "demo01"
+                                                          << "secret12 " << variable;
+        QTest::newRow("password with a line break") << "demo01"
+                                                    << "secret\n12" << variable;
+        QTest::newRow("name of five characters") << "demo1"
+                                                 << "secret12" << option;
+        QTest::newRow("name of thirteen characters") << "demo012345678"
+                                                     << "secret12" << option;
+        QTest::newRow("name with a blank at the start") << " demo01"
+                                                        << "secret12" << option;
+        QTest::newRow("name with a tab") << "demo\t01"
+                                         << "secret12" << option;
+        QTest::newRow("name that GBK cannot hold")
+            << QStringLiteral("demo01\U0001F600") << "secret12" << option;
+    }
+    void untypeableDemoAccountRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QByteArray, blamed);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KELVO_DEMO_PASSWORD", password);
+        const QString database = m_dir.filePath("untypeable.sqlite");
+        const Run run = runService({"--port", "0", "--db", database, "--demo-user", name}, env);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!run.out.contains("listening"));
+        QVERIFY2(run.err.contains(blamed) && run.err.contains("6 到 12 个字符"),
+                 run.err.constData());
+        QVERIFY(!run.err.contains(password.toUtf8()));
+        QVERIFY(!QFile::exists(database));
+    }
+
     void commandLine_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -156,6 +200,8 @@ private slots:
             << QStringList{"--port", "65536"} << 2 << QByteArray() << QByteArray("--port");
         QTest::newRow("unknown option")
             << QStringList{"--open"} << 2 << QByteArray() << QByteArray("--open");
+        QTest::newRow("session idle of zero") << QStringList{"--session-idle", "0"} << 2
+                                              << QByteArray() << QByteArray("--session-idle");
         QTest::newRow("value missing")
             << QStringList{"--port", "0", "--db"} << 2 << QByteArray() << QByteArray("--db");
         QTest::newRow("database cannot be made")

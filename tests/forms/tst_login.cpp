@@ -69,6 +69,7 @@ private slots:
     void replyMessages_data();
     void replyMessages();
     void failedTransferShowsUnreachable();
+    void typingWhileWaitingDoesNotChangeWhoSignsIn();
     void enterDoesNotSignIn();
     void secondClickEndsFirstSilently();
     void closingWhileWaitingEndsSilently();
@@ -120,8 +121,11 @@ void TestLogin::windowSettings()
     QVERIFY(flags & Qt::WindowSystemMenuHint);
     QVERIFY(!login.windowIcon().isNull());
 
-    QCOMPARE(login.Uname()->maxLength(), 12);
-    QCOMPARE(login.Upass()->maxLength(), 12);
+    for (QLineEdit *box : {login.Uname(), login.Upass()}) { // 12 characters at most
+        box->setText(QStringLiteral("abcdefghijklmn"));
+        QCOMPARE(box->text(), QStringLiteral("abcdefghijkl"));
+        box->clear();
+    }
     QCOMPARE(login.Uname()->echoMode(), QLineEdit::Normal);
     QCOMPARE(login.Upass()->echoMode(), QLineEdit::Password);
     QCOMPARE(login.Upass()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
@@ -430,6 +434,35 @@ void TestLogin::failedTransferShowsUnreachable()
     // Remembering was off: the values were cleared before the request went out.
     QVERIFY(m_programDir->iniExists());
     QCOMPARE(remembered().Uname, QString());
+}
+
+void TestLogin::typingWhileWaitingDoesNotChangeWhoSignsIn()
+{
+    ScriptedHttpServer slow;
+    QVERIFY(slow.listen());
+    slow.setMode(ScriptedHttpServer::Mode::Trickle);
+    slow.setTrickleIntervalMs(10);
+    slow.setResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    setServiceBaseUrl(slow.baseUrl());
+    MessageRecorder boxes;
+    QPointer<Login> login = &openLogin();
+    login->Uname()->setText(QStringLiteral(" user1"));
+    login->Upass()->setText(QStringLiteral("secret"));
+    bool typed = false;
+    QTimer::singleShot(100, login, [&] {
+        QCOMPARE(slow.requestCount(), 1); // the reply is still on its way
+        login->Uname()->end(false);
+        QTest::keyClicks(login->Uname(), QStringLiteral("zz"));
+        QCOMPARE(login->Uname()->text(), QStringLiteral(" user1zz"));
+        typed = true;
+    });
+    login->LoginBtn_Click();
+    QVERIFY(typed);
+    QVERIFY(boxes.texts().isEmpty());
+    QVERIFY(mainFrameShown());
+    // The name that went out, untrimmed as it was read, not what the field holds now.
+    QCOMPARE(SignedInUser(), QStringLiteral(" user1"));
+    QVERIFY(slow.requestLines().value(0).contains("uname=user1&"));
 }
 
 void TestLogin::enterDoesNotSignIn()

@@ -76,6 +76,7 @@ private slots:
     void demoServiceRefusals();
     void failedTransferShowsUnreachable();
     void okFillsFreshLogin();
+    void typingWhileWaitingDoesNotChangeTheNewAccount();
     void backShowsFreshLogin();
     void closingWhileWaitingEndsSilently();
     void closeBoxEndsProgram();
@@ -124,8 +125,10 @@ void TestRegUser::windowSettings()
     QCOMPARE(form.palette().color(form.backgroundRole()), QColor(Qt::white));
     const QList<QLineEdit *> boxes{form.Uname(), form.Upass(), form.CfgPass(), form.UInfo()};
     for (QLineEdit *box : boxes) {
-        QCOMPARE(box->maxLength(), 12);
         QCOMPARE(box->text(), QString());
+        QTest::keyClicks(box, QStringLiteral("abcdefghijklmn")); // 12 characters at most
+        QCOMPARE(box->text(), QStringLiteral("abcdefghijkl"));
+        box->clear();
         QCOMPARE(box->palette().color(QPalette::Base), QColor(224, 224, 224));
     }
     QCOMPARE(form.Uname()->echoMode(), QLineEdit::Normal);
@@ -405,6 +408,35 @@ void TestRegUser::okFillsFreshLogin()
     QVERIFY(boxes.texts().size() == 1);
     QVERIFY(mainFrameShown());
     QCOMPARE(SignedInUser(), QStringLiteral("newuser1"));
+}
+
+void TestRegUser::typingWhileWaitingDoesNotChangeTheNewAccount()
+{
+    ScriptedHttpServer slow;
+    QVERIFY(slow.listen());
+    slow.setMode(ScriptedHttpServer::Mode::Trickle);
+    slow.setTrickleIntervalMs(10);
+    slow.setResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    setServiceBaseUrl(slow.baseUrl());
+    MessageRecorder boxes;
+    QPointer<RegUser> form = &openRegUser();
+    fill(*form, "newuser2", "pass123", "pass123", "13800000000");
+    bool typed = false;
+    QTimer::singleShot(100, form, [&] {
+        QCOMPARE(slow.requestCount(), 1);
+        for (QLineEdit *box : {form->Uname(), form->Upass()}) {
+            box->end(false);
+            QTest::keyClicks(box, QStringLiteral("zz"));
+        }
+        typed = true;
+    });
+    form->BtnReg_Click();
+    QVERIFY(typed);
+    QCOMPARE(boxes.texts(), QStringList{SoftConst::MsgSignUpOk});
+    Login *login = FormRef<Login>::ifLoaded();
+    QVERIFY(login && login->isVisible());
+    QCOMPARE(login->Uname()->text(), QStringLiteral("newuser2"));
+    QCOMPARE(login->Upass()->text(), QStringLiteral("pass123"));
 }
 
 void TestRegUser::backShowsFreshLogin()

@@ -261,12 +261,12 @@ void TestHostileSignIn::garbageShowsMessage_data()
     QTest::newRow("two undecodable bytes")
         << okHead("Content-Length: 2\r\n") + "\r\n\xff\xfe" << SoftConst::MsgSignInRejected;
     QTest::newRow("no status line") << noise << SoftConst::MsgUnreachable;
+    // A reply that cannot be read whole is no answer to judge, let alone a wrong password.
     QTest::newRow("binary headers")
-        << "HTTP/1.1 200 OK\r\n" + noise.left(200) + "\r\n\r\nno" << SoftConst::MsgSignInRejected;
-    // Qt reads a chunk size it cannot parse as the last chunk: an empty body.
+        << "HTTP/1.1 200 OK\r\n" + noise.left(200) + "\r\n\r\nno" << SoftConst::MsgServerError;
     QTest::newRow("broken chunks")
         << okHead("Transfer-Encoding: chunked\r\n") + "\r\nzz\r\n" + noise
-        << SoftConst::MsgSignInRejected;
+        << SoftConst::MsgServerError;
     QTest::newRow("body cut short")
         << okHead("Content-Length: 100\r\n") + "\r\nok" << SoftConst::MsgUnreachable;
     QTest::newRow("garbled deflate")

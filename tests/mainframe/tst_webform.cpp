@@ -5,6 +5,7 @@
 #include "platform/BrowserPage.h"
 #include "platform/BrowserProfile.h"
 #include "platform/BrowserView.h"
+#include "platform/SaveDialog.h"
 #include "platform/SharedNetwork.h"
 #include "platform/Twips.h"
 #include "ScriptedHttpServer.h"
@@ -434,12 +435,36 @@ void TestWebForm::downloadIsSavedToDownloadFolder()
     files.setResponse("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
                       "Content-Disposition: attachment; filename=\"report.txt\"\r\n"
                       "Content-Length: 6\r\nConnection: close\r\n\r\nreport");
-    newView()->WebBrowser()->Navigate(files.baseUrl() + QStringLiteral("report.txt"));
+    // The user clicks the link and keeps the folder and name that the save dialog offers.
+    QList<SaveDialogCall> dialogs;
+    SaveDialogSeam::setHandler([&](const SaveDialogCall &call) {
+        dialogs << call;
+        return QDir(call.folder).filePath(call.fileName);
+    });
+    BrowserView *browser = newView()->WebBrowser();
+    browser->setHtml(QStringLiteral("<a href=\"%1report.txt\" style=\"display:block;width:100%;"
+                                    "height:400px\">report</a><script>"
+                                    "requestAnimationFrame(() => requestAnimationFrame(() =>"
+                                    " document.title = 'ready'))</script>")
+                         .arg(files.baseUrl()),
+                     QUrl(files.baseUrl()));
+    QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("ready"), 10000);
+    // A click before the page takes input is lost: click again until the dialog comes.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QWidget *surface = browser->focusProxy() ? browser->focusProxy() : browser;
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 40));
+        if (QTest::qWaitFor([&] { return !dialogs.isEmpty(); }, 3000))
+            break;
+    }
     // The test environment's private home holds the download folder.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     QVERIFY(folder.startsWith(QDir::tempPath()));
     const QString saved = folder + QStringLiteral("/report.txt");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() == 6, 10000);
+    SaveDialogSeam::setHandler({});
+    QCOMPARE(dialogs.size(), 1);
+    QCOMPARE(dialogs.first().folder, folder);
+    QCOMPARE(dialogs.first().fileName, QStringLiteral("report.txt"));
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("report"));

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Usage: package_install.sh BUILD_DIR
+# Usage: package_install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
+source_dir=$2
+here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d /tmp/kelvo-package.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >cpack.log 2>&1) ||
@@ -9,9 +11,19 @@ trap 'rm -rf "$scratch"' EXIT
 deb=$(ls "$scratch"/out/kelvo_*.deb)
 echo "package: $(basename "$deb")"
 
+# Both linters, always. lintian fails on any error and on any warning the package does not
+# override (each override in the package says why); desktop-file-validate on any error.
+for tool in lintian desktop-file-validate; do
+    command -v "$tool" >/dev/null ||
+        { echo "$tool is missing: scripts/test-packages.txt installs it" >&2; exit 1; }
+done
+lintian --fail-on error,warning --display-info "$deb" ||
+    { echo "lintian rejects the package" >&2; exit 1; }
+echo "lintian: no error, no warning"
+
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-for need in libqt6webenginecore6-bin libqt6webenginewidgets6 libsodium23 libqt6keychain1; do
+for need in libqt6webenginecore6-bin libqt6webenginewidgets6 libsodium23 libqt6dbus6; do
     [[ "$depends" == *"$need"* ]] || { echo "missing dependency $need" >&2; exit 1; }
 done
 
@@ -24,7 +36,9 @@ dpkg --root="$root" --force-depends --force-script-chrootless --log=/dev/null -i
 dpkg --root="$root" -L kelvo >"$scratch/files"
 for path in /usr/bin/kelvo /usr/share/applications/kelvo.desktop \
     /usr/share/metainfo/cn.kelvo.Client.metainfo.xml \
-    /usr/share/icons/hicolor/32x32/apps/kelvo.png /usr/share/icons/hicolor/256x256/apps/kelvo.png; do
+    /usr/share/icons/hicolor/32x32/apps/kelvo.png /usr/share/icons/hicolor/256x256/apps/kelvo.png \
+    /usr/share/man/man1/kelvo.1.gz /usr/share/doc/kelvo/copyright \
+    /usr/share/doc/kelvo/changelog.Debian.gz; do
     grep -qx "$path" "$scratch/files" || { echo "not installed: $path" >&2; exit 1; }
 done
 # The main frame's module under the library folder; the program itself needs no Qt WebEngine.
@@ -35,9 +49,19 @@ if readelf -d "$root/usr/bin/kelvo" | grep -i 'NEEDED.*webengine'; then
     echo "the installed program links Qt WebEngine" >&2
     exit 1
 fi
-if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$root/usr/share/applications/kelvo.desktop"
+desktop-file-validate "$root/usr/share/applications/kelvo.desktop" ||
+    { echo "desktop-file-validate rejects kelvo.desktop" >&2; exit 1; }
+echo "desktop-file-validate: kelvo.desktop is valid"
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net --strict --explain \
+        "$root/usr/share/metainfo/cn.kelvo.Client.metainfo.xml"
 fi
+# The changelog's latest entry is this package's version.
+top=$(zcat "$root/usr/share/doc/kelvo/changelog.Debian.gz" | head -n 1)
+[[ "$top" == "kelvo ($(dpkg-deb -f "$deb" Version)) "* ]] ||
+    { echo "the changelog ends at \"$top\", the package is $(dpkg-deb -f "$deb" Version)" >&2; exit 1; }
+# The copyright file: machine-readable, current, artwork apart, and as LICENSE says.
+/usr/bin/python3 "$here/check_copyright.py" "$source_dir" "$root/usr/share/doc/kelvo/copyright"
 
 version=$("$root/usr/bin/kelvo" --version)
 echo "installed program says: $version"
@@ -54,6 +78,11 @@ remembered=$(sed -n 's/^ *remembered sign-in *//p' <<<"$help")
 echo "remembered file of the installed program: $remembered"
 [[ "$remembered" == */.config/kelvo/myini.ini && "$remembered" != "$root"* ]] ||
     { echo "$help" >&2; exit 1; }
+# The manual page tells of every option --help lists and of both settings files.
+manual=$(zcat "$root/usr/share/man/man1/kelvo.1.gz" | sed 's/\\-/-/g')
+for item in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u) kelvo.conf myini.ini; do
+    grep -qF -- "$item" <<<"$manual" || { echo "the manual page does not mention $item" >&2; exit 1; }
+done
 
 # The installed program starts and, once its sign-in window has painted, finds and loads its
 # module (beside no build tree: only the library folder has it).

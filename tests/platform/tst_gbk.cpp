@@ -33,6 +33,45 @@ private slots:
         QCOMPARE(gbk::encode(text), bytes);
     }
 
+    // Characters the codec drops without a trace or maps one way: each must become one '?',
+    // or "abcde" and a zero-width space passes a six-character check and registers "abcde".
+    void encodeSilentlyDroppedCharacters_data()
+    {
+        QTest::addColumn<uint>("first");
+        QTest::addColumn<uint>("last");
+        QTest::newRow("soft hyphen") << 0x00ADu << 0x00ADu;
+        QTest::newRow("zero-width and marks") << 0x200Bu << 0x200Fu;
+        QTest::newRow("embeddings and overrides") << 0x202Au << 0x202Eu;
+        QTest::newRow("word joiner and invisibles") << 0x2060u << 0x206Fu;
+        QTest::newRow("variation selectors") << 0xFE00u << 0xFE0Fu;
+        QTest::newRow("byte order mark") << 0xFEFFu << 0xFEFFu;
+        QTest::newRow("hangul fillers") << 0x3164u << 0x3164u;
+        QTest::newRow("halfwidth hangul filler") << 0xFFA0u << 0xFFA0u;
+        QTest::newRow("specials") << 0xFFF0u << 0xFFF8u;
+    }
+    void encodeSilentlyDroppedCharacters()
+    {
+        QFETCH(uint, first);
+        QFETCH(uint, last);
+        for (uint c = first; c <= last; ++c) {
+            const QString text = QStringLiteral("abcde") + QChar(char16_t(c)) + u'f';
+            QCOMPARE(gbk::encode(text), QByteArray("abcde?f"));
+        }
+    }
+
+    void everyCharacterRoundTripsOrBecomesOneQuestionMark()
+    {
+        // The whole basic plane; code page 936 holds nothing beyond it.
+        for (char32_t c = 0x80; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c < 0xE000)
+                continue;
+            const QString text = QString::fromUcs4(&c, 1);
+            const QByteArray bytes = gbk::encode(text);
+            if (bytes != "?" && gbk::decode(bytes) != text)
+                QFAIL(qPrintable(QStringLiteral("U+%1 does not come back").arg(uint(c), 4, 16)));
+        }
+    }
+
     void decode_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -204,6 +204,28 @@ private slots:
         SendHeartbeat(inet1); // after the time-out the next tick tries again
         QCOMPARE(server.requestCount(), 2);
     }
+
+    // A service that answers a byte at a time holds a heartbeat no longer than the time-out,
+    // so the next tick still reports the user.
+    void tricklingHeartbeatEndsAndTheNextOneGoes()
+    {
+        test::ScriptedHttpServer server;
+        QVERIFY(server.listen());
+        server.setMode(test::ScriptedHttpServer::Mode::Trickle);
+        server.setTrickleIntervalMs(200);
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
+        server.setResponse(head + QByteArray(100, 'x'));
+        server.setTrickleAfter(head.size());
+        setServiceBaseUrl(server.baseUrl());
+        setSignedInUser(QStringLiteral("user1"));
+        Inet inet1(nullptr, 1500);
+        QElapsedTimer clock;
+        clock.start();
+        SendHeartbeat(inet1);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        SendHeartbeat(inet1);
+        QCOMPARE(server.requestCount(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAccountRequests)

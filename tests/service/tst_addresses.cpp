@@ -82,6 +82,12 @@ private slots:
         QTest::newRow("zh_CN") << "zh_CN" << afternoon << "2026/3/7 14:05:09";
         QTest::newRow("en_US") << "en_US" << afternoon << "3/7/26 2:05:09 PM";
         QTest::newRow("de_DE") << "de_DE" << afternoon << "07.03.26 14:05:09";
+        QTest::newRow("zh_TW day period") << "zh_TW" << afternoon << "2026/3/7 下午2:05:09";
+        QTest::newRow("zh_HK") << "zh_HK" << afternoon << "7/3/2026 下午2:05:09";
+        QTest::newRow("ja_JP") << "ja_JP" << afternoon << "2026/03/07 14時05分09秒";
+        QTest::newRow("C") << "C" << afternoon << "7 Mar 2026 14:05:09";
+        QTest::newRow("fa_IR zone in brackets") << "fa_IR" << afternoon << "۲۰۲۶/۳/۷ ۱۴:۰۵:۰۹";
+        QTest::newRow("be_BY zone after a comma") << "be_BY" << afternoon << "7.03.26 14:05:09";
         QTest::newRow("midnight is the date alone") << "zh_CN" << midnight << "2026/3/7";
         QTest::newRow("one second past midnight") << "zh_CN" << justAfter << "2026/3/7 00:00:01";
     }
@@ -100,6 +106,34 @@ private slots:
             const QString s = RequestStampAt(moment, QLocale(QString::fromLatin1(name)));
             QVERIFY2(!s.contains("UTC") && !s.contains("GMT") && !s.endsWith(' '), qPrintable(s));
             QVERIFY2(!s.contains('.') || QString::fromLatin1(name) != "zh_CN", qPrintable(s));
+        }
+    }
+
+    // Whatever the locale: the short date, one blank, the long time; no zone and nothing left
+    // of the brackets that held it.
+    void stampInEveryLocaleIsDateBlankTime()
+    {
+        const QDateTime moment(QDate(2026, 12, 18), QTime(13, 2, 3), Qt::UTC);
+        const QList<QLocale> locales = QLocale::matchingLocales(
+            QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        for (const QLocale &locale : locales) {
+            const QString s = RequestStampAt(moment, locale);
+            const QString date = locale.toString(moment.date(), QLocale::ShortFormat);
+            const QString why = locale.name() + QStringLiteral(": ") + s;
+            QVERIFY2(s.startsWith(date + QLatin1Char(' ')), qPrintable(why));
+            const QString time = s.mid(date.size() + 1);
+            QVERIFY2(!time.isEmpty() && !time.startsWith(' ') && !time.endsWith(' '),
+                     qPrintable(why));
+            for (const char *left : {"[]", "()", "  ", "UTC", "GMT"})
+                QVERIFY2(!time.contains(QLatin1String(left)), qPrintable(why));
+            // Nor the comma that set the zone apart.
+            QVERIFY2(!time.startsWith(QLatin1Char(',')) && !time.endsWith(QLatin1Char(',')),
+                     qPrintable(why));
+            // A day-period letter printed as itself (Qt knows no "B").
+            QString rest = time;
+            rest.remove(locale.amText(), Qt::CaseInsensitive)
+                .remove(locale.pmText(), Qt::CaseInsensitive);
+            QVERIFY2(!rest.contains(QLatin1Char('B')), qPrintable(why));
         }
     }
 

@@ -31,6 +31,7 @@ private slots:
     void refusesWhatWouldBreakTheFile();
     void fileIsOwnerOnly();
     void fullDiskKeepsOldFile();
+    void readOnlyFileIsLeftAlone();
     void unusablePathsReportFailure_data();
     void unusablePathsReportFailure();
 };
@@ -213,8 +214,9 @@ void TestPrivateProfile::fileIsOwnerOnly()
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0600u);
     QCOMPARE(GetPrivateProfileString("s", "K", "", 260, path), QByteArray("new"));
-    // Nothing is left beside the file.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"p.ini"});
+    // Nothing is left beside the file but its lock file.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"p.ini", "p.ini.lock"}));
 }
 
 void TestPrivateProfile::fullDiskKeepsOldFile()
@@ -236,7 +238,24 @@ void TestPrivateProfile::fullDiskKeepsOldFile()
 
     QVERIFY(!written);
     QCOMPARE(settingstest::readBytes(path), before);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"p.ini"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"p.ini", "p.ini.lock"}));
+}
+
+// A file its owner made read-only fails the write, as the platform's own write does.
+void TestPrivateProfile::readOnlyFileIsLeftAlone()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.ini"));
+    const QByteArray before = "[S]\r\nk=old\r\n";
+    settingstest::writeBytes(path, before);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(!WritePrivateProfileString("S", "k", "new", path));
+    QCOMPARE(settingstest::readBytes(path), before);
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0444u);
+    QCOMPARE(GetPrivateProfileString("S", "k", "", 260, path), QByteArray("old"));
 }
 
 void TestPrivateProfile::unusablePathsReportFailure_data()

@@ -126,16 +126,15 @@ void TestRememberedSignIn::readsFixtures_data()
                                          << "right"
                                          << ""
                                          << "";
-    QTest::newRow("sealed under another key")
-        << "sealed-elsewhere.ini"
-        << "user2"
-        << "K1F.eKAldORc36FS0iOdZbqm3_q51J4XL2Ja9fXuGOAiHuwOypgYYhKxtNxpYLti0VR66A"
-        << "√";
-    QTest::newRow("sealed in a keyring that is not there")
-        << "sealed-in-keyring.ini"
-        << "user3"
-        << "K1R.FIhkdkZo6vkNd8jFZ0nnPhvwaiF-Hx-rIJE_9LWi4pfo1ClgB8e4ep_2_o74Mg9ScQ"
-        << "√";
+    // A seal that does not open is no password (and the seal itself is not one either).
+    QTest::newRow("sealed under another key") << "sealed-elsewhere.ini"
+                                              << "user2"
+                                              << ""
+                                              << "√";
+    QTest::newRow("sealed in a keyring that is not there") << "sealed-in-keyring.ini"
+                                                           << "user3"
+                                                           << ""
+                                                           << "√";
     // 258 bytes and a two-byte character across the 259-byte cut; 259 bytes and one more.
     QTest::newRow("longer than 259 bytes") << "long-name.ini" << QString(258, QLatin1Char('a'))
                                            << "" << QString(259, QLatin1Char('b'));

@@ -1,15 +1,15 @@
 #include "platform/SecretSeal.h"
 #include "settings/RememberedSignIn.h"
 
+#include "KeyringTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "TestEnvironment.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <qt6keychain/keychain.h>
 #include <sodium.h>
 
 using namespace kelvo;
@@ -24,43 +24,34 @@ private slots:
     void sealIsUnderTheKeyringsKey();
     void keyFileSealStillUnseals();
     void storeKeepsTheKeyringSeal();
+    void anotherProcessFindsTheKey();
 
 private:
     settingstest::PrivateHome m_home;
 };
 
+// The attributes under which earlier versions stored the key through QtKeychain, and under
+// which it still lives: "secret-tool" finds it the way any program of this user can.
+static const QStringList KeyAttributes{
+    QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain"),
+    QStringLiteral("server"),     QStringLiteral("kelvo"),
+    QStringLiteral("user"),       QStringLiteral("password-seal-key"),
+    QStringLiteral("type"),       QStringLiteral("base64")};
+
 static QByteArray keyringKey()
 {
-    QKeychain::ReadPasswordJob job(QStringLiteral("kelvo"));
-    job.setAutoDelete(false);
-    job.setKey(QStringLiteral("password-seal-key"));
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    return job.error() == QKeychain::NoError ? job.binaryData() : QByteArray();
+    QProcess lookup;
+    lookup.start(QStringLiteral("secret-tool"),
+                 QStringList{QStringLiteral("lookup")} + KeyAttributes);
+    if (!lookup.waitForFinished(10000) || lookup.exitCode() != 0)
+        return {};
+    return QByteArray::fromBase64(lookup.readAllStandardOutput().trimmed(),
+                                  QByteArray::AbortOnBase64DecodingErrors);
 }
 
 static std::optional<QString> openBy(const QByteArray &key, const QString &sealed)
 {
-    const QByteArray prefix = sealed.left(4).toLatin1();
-    const QByteArray body = QByteArray::fromBase64(
-        sealed.mid(4).toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    const size_t nonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
-    if (key.size() != qsizetype(crypto_aead_xchacha20poly1305_ietf_KEYBYTES) ||
-        size_t(body.size()) < nonceSize + crypto_aead_xchacha20poly1305_ietf_ABYTES)
-        return std::nullopt;
-    QByteArray plain(body.size(), '\0');
-    unsigned long long plainSize = 0;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(body.constData());
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-            reinterpret_cast<unsigned char *>(plain.data()), &plainSize, nullptr, bytes + nonceSize,
-            size_t(body.size()) - nonceSize,
-            reinterpret_cast<const unsigned char *>(prefix.constData()), size_t(prefix.size()),
-            bytes, reinterpret_cast<const unsigned char *>(key.constData())) != 0)
-        return std::nullopt;
-    plain.resize(qsizetype(plainSize));
-    return QString::fromUtf8(plain);
+    return keyringtest::openSealedBy(key, sealed);
 }
 
 void TestSealKeyring::initTestCase()
@@ -105,6 +96,18 @@ void TestSealKeyring::storeKeepsTheKeyringSeal()
     QVERIFY2(bytes.contains("\r\nUpass=K1R."), bytes);
     QCOMPARE(ReadRememberedSignIn().Upass, QStringLiteral(" secret "));
     setProgramDirForTesting(QString());
+}
+
+void TestSealKeyring::anotherProcessFindsTheKey()
+{
+    // The keyring is shared by every test of the run: this one only reads what is there.
+    const QByteArray key = keyringKey();
+    QVERIFY(!key.isEmpty());
+    const keyringtest::ChildSeal seal = keyringtest::sealInChild(QStringLiteral("早 pw"));
+    QVERIFY(seal.ran);
+    QVERIFY2(seal.sealed.startsWith(QStringLiteral("K1R.")), qPrintable(seal.sealed));
+    QCOMPARE(openBy(key, seal.sealed), std::optional<QString>(QStringLiteral("早 pw")));
+    QCOMPARE(keyringKey(), key);
 }
 
 QTEST_GUILESS_MAIN(TestSealKeyring)

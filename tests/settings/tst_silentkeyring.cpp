@@ -1,5 +1,6 @@
 #include "platform/SecretSeal.h"
 
+#include "KeyringTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "TestEnvironment.h"
 
@@ -7,7 +8,6 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -38,7 +38,7 @@ private slots:
 
 private:
     settingstest::PrivateHome m_home;
-    QProcess m_bus;
+    keyringtest::PrivateSessionBus m_bus;
     SilentSecretService m_service;
 };
 
@@ -47,21 +47,9 @@ void TestSilentKeyring::initTestCase()
     test::prepareEnvironment();
     QVERIFY(m_home.enter());
     // A session bus of the test's own, where only the silent service lives.
-    m_bus.start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                 QStringLiteral("--print-address=1")});
-    QVERIFY2(m_bus.waitForStarted(), "dbus-daemon is missing");
-    QByteArray address;
-    for (int i = 0; i < 50 && !address.endsWith('\n'); ++i) {
-        m_bus.waitForReadyRead(100);
-        address += m_bus.readAllStandardOutput();
-    }
-    address = address.trimmed();
-    QVERIFY(!address.isEmpty());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-
+    QVERIFY2(m_bus.start(), "dbus-daemon is missing");
     QDBusConnection connection =
-        QDBusConnection::connectToBus(QString::fromLatin1(address), QStringLiteral("silent"));
+        QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("silent"));
     QVERIFY(connection.isConnected());
     QVERIFY(connection.registerVirtualObject(QStringLiteral("/"), &m_service,
                                              QDBusConnection::SubPath));
@@ -71,8 +59,6 @@ void TestSilentKeyring::initTestCase()
 void TestSilentKeyring::cleanupTestCase()
 {
     QDBusConnection::disconnectFromBus(QStringLiteral("silent"));
-    m_bus.kill();
-    m_bus.waitForFinished();
 }
 
 void TestSilentKeyring::sealDoesNotWaitLong()

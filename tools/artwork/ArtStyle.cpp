@@ -1,8 +1,10 @@
 #include "ArtStyle.h"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 namespace art {
 
@@ -13,6 +15,14 @@ QFont font(int pixelSize, bool bold)
     f.setBold(bold);
     f.setHintingPreference(QFont::PreferFullHinting);
     return f;
+}
+
+QImage canvas(const QSize &size, qreal scale, const QColor &fill)
+{
+    QImage image(qCeil(size.width() * scale), qCeil(size.height() * scale), QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(fill);
+    return image;
 }
 
 void shadowText(QPainter &p, const QRect &r, int flags, const QString &text, const QColor &colour)

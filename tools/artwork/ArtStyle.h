@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+class QImage;
 class QPainter;
 
 // The house colours of the artwork: deep blue and gold.
@@ -21,6 +22,9 @@ inline const QColor Cream(245, 236, 210);
 inline const QColor HintRed(214, 40, 40);
 
 QFont font(int pixelSize, bool bold = false);
+// An image of `size` design pixels at `scale` device pixels each, filled with `fill`; a painter
+// on it draws in design pixels, so one drawing serves every scale.
+QImage canvas(const QSize &size, qreal scale, const QColor &fill);
 // Text centred in a rectangle, with a soft dark shadow for text on pictures.
 void shadowText(QPainter &p, const QRect &r, int flags, const QString &text, const QColor &colour);
 // A gold button face with a top light and a dark rim.

@@ -134,10 +134,10 @@ void band(QPainter &p, const QSize &size)
 
 } // namespace
 
-QImage loginPicture()
+QImage loginPicture(qreal scale)
 {
     const QSize size = L::PictureSize;
-    QImage image(size, QImage::Format_RGB32);
+    QImage image = canvas(size, scale, Navy);
     QPainter p(&image);
     p.setRenderHint(QPainter::TextAntialiasing);
     banner(p, size);

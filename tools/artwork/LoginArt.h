@@ -5,7 +5,8 @@
 namespace art {
 
 // The sign-in window's background, 574 x 344 px: banner, dark band with the two fields,
-// the sign-in face, the sign-up panel and the words beside the remember toggle.
-QImage loginPicture();
+// the sign-in face, the sign-up panel and the words beside the remember toggle; `scale` device
+// pixels to each of them.
+QImage loginPicture(qreal scale = 1.0);
 
 } // namespace art

@@ -66,11 +66,10 @@ void fieldRow(QPainter &p, const QRect &box, const QString &label, const QString
 
 } // namespace
 
-QImage regUserPicture()
+QImage regUserPicture(qreal scale)
 {
     const QSize size = R::PictureSize;
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image = canvas(size, scale, Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::TextAntialiasing);
     banner(p, size);

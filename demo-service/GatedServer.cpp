@@ -1,0 +1,136 @@
+#include "GatedServer.h"
+
+#include "ConnectionStream.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kelvo::demo {
+namespace {
+
+constexpr int ListenBacklog = 512;
+
+void closeSocket(int socket)
+{
+    ::shutdown(socket, SHUT_RDWR);
+    ::close(socket);
+}
+
+// Set while a request thread's current request reached the handler.
+thread_local bool t_handled = false;
+
+} // namespace
+
+// The library hands each accepted socket to its task queue; this one passes it straight on to the
+// gate, on the accepting thread. Its shutdown, at the end of listening, ends the pools.
+class GatedServer::InlineQueue final : public httplib::TaskQueue
+{
+public:
+    explicit InlineQueue(GatedServer &server) : m_server(server) {}
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override { m_server.drain(); }
+
+private:
+    GatedServer &m_server;
+};
+
+std::string_view requestTarget(std::string_view headerBlock)
+{
+    const std::string_view line = headerBlock.substr(0, headerBlock.find("\r\n"));
+    const std::size_t first = line.find(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t second = line.find(' ', first + 1);
+    return line.substr(first + 1, second == std::string_view::npos ? std::string_view::npos
+                                                                   : second - first - 1);
+}
+
+GatedServer::GatedServer(const Limits &limits, Hashes hashes)
+    : m_limits(limits), m_hashes(std::move(hashes)), m_requests(limits.requestThreads),
+      m_hashing(limits.hashingThreads),
+      m_gate({limits.headerTime, limits.keepAlive, limits.headerSize},
+             [this](PendingConnection connection) { dispatch(std::move(connection)); })
+{
+    new_task_queue = [this]() -> httplib::TaskQueue * {
+        return new InlineQueue(*this);
+    };
+}
+
+GatedServer::~GatedServer()
+{
+    drain();
+}
+
+void GatedServer::setRequestHandler(Handler handler)
+{
+    set_pre_routing_handler([handler = std::move(handler)](const httplib::Request &request,
+                                                           httplib::Response &response) {
+        t_handled = true;
+        handler(request, response);
+        return HandlerResponse::Handled;
+    });
+}
+
+void GatedServer::widenListenQueue()
+{
+    // Listening again on a listening socket only changes its queue.
+    ::listen(svr_sock_, ListenBacklog);
+}
+
+bool GatedServer::process_and_close_socket(socket_t sock)
+{
+    const int on = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    m_gate.admit({sock, {}, 0});
+    return true;
+}
+
+void GatedServer::dispatch(PendingConnection connection)
+{
+    if (m_stopping) {
+        closeSocket(connection.socket);
+        return;
+    }
+    const bool hashes = m_hashes(requestTarget(connection.readAhead));
+    auto job = [this, connection = std::move(connection)]() mutable {
+        serve(std::move(connection));
+    };
+    (hashes ? m_hashing : m_requests).enqueue(std::move(job));
+}
+
+void GatedServer::serve(PendingConnection connection)
+{
+    const int socket = connection.socket;
+    if (m_stopping) {
+        closeSocket(socket);
+        return;
+    }
+    // The rest of the request, if any, gets the same time again as its header block had.
+    ConnectionStream stream(socket, std::move(connection.readAhead),
+                            std::chrono::steady_clock::now() + m_limits.headerTime,
+                            m_limits.writeTime);
+    const bool last = connection.served + 1 >= keep_alive_max_count_ || m_stopping;
+    bool closed = false;
+    t_handled = false;
+    const bool answered = process_request(stream, last, closed, nullptr);
+    if (!answered || !t_handled || closed || last || m_stopping) {
+        closeSocket(socket);
+        return;
+    }
+    m_gate.admit({socket, stream.takeReadAhead(), connection.served + 1});
+}
+
+void GatedServer::drain()
+{
+    std::call_once(m_drained, [this] {
+        m_stopping = true;
+        m_gate.stop();
+        // Requests still queued close at once; those being answered finish.
+        m_requests.shutdown();
+        m_hashing.shutdown();
+    });
+}
+
+} // namespace kelvo::demo

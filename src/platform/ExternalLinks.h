@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QUrl;
+class QWidget;
+
+namespace kelvo {
+
+// An address the browser cannot show itself and would hand to another program of the desktop
+// (kelvotest:…, tel:…, a game launcher's scheme). Mail addresses are not counted: like any
+// browser, the client hands them to the mail program without asking.
+bool IsProgramAddress(const QUrl &url);
+
+// The question that names the address's type (its scheme) and the whole address.
+QString ProgramAddressQuestion(const QUrl &url);
+extern const QString OpenButton;   // "打开"
+extern const QString CancelButton; // "取消", the default
+
+// Asks, once the browser's own call has returned, whether the desktop may open the address,
+// and opens it only when the user presses OpenButton. While one question is open, further
+// addresses are dropped.
+void OfferProgramAddress(QWidget *parent, const QUrl &url);
+
+} // namespace kelvo

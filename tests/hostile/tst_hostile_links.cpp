@@ -1,0 +1,177 @@
+// Links to other programs' addresses: the desktop gets nothing before the user has answered
+// a question that names the address, and nothing at all when the user cancels.
+#include "PageWindow.h"
+#include "ReplyServer.h"
+#include "TestEnvironment.h"
+
+#include "platform/BrowserEnvironment.h"
+#include "platform/BrowserView.h"
+#include "platform/ExternalLinks.h"
+#include "platform/MessageBox.h"
+#include "service/SoftConst.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QtTest>
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+// Stands in for the desktop's programs: the desktop hands each address to it instead.
+class ProgramRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class TestHostileLinks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void isProgramAddress_data();
+    void isProgramAddress();
+    void clickedLinkAsksFirst_data();
+    void clickedLinkAsksFirst();
+    void mailLinkGoesToTheMailProgram();
+    void pageCannotOpenProgramsByItself();
+
+private:
+    ReplyServer m_pages;
+    std::unique_ptr<PageWindow> m_window;
+    ProgramRecorder m_programs;
+    QList<MessageBoxCall> m_boxes;
+    QList<int> m_openedWhenAsked; // programs started when each box came up
+    QString m_answer;
+};
+
+void TestHostileLinks::initTestCase()
+{
+    QVERIFY(m_pages.listen());
+    for (const char *scheme : {"kelvotest", "mailto"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_programs, "open");
+    MessageBoxSeam::setChoiceHandler([this](const MessageBoxCall &call) {
+        m_boxes << call;
+        m_openedWhenAsked << int(m_programs.opened.size());
+        return m_answer.isEmpty() ? call.defaultButton : m_answer;
+    });
+    m_window = std::make_unique<PageWindow>();
+}
+
+void TestHostileLinks::cleanupTestCase()
+{
+    MessageBoxSeam::setChoiceHandler({});
+    for (const char *scheme : {"kelvotest", "mailto"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    m_window.reset();
+}
+
+void TestHostileLinks::init()
+{
+    m_boxes.clear();
+    m_openedWhenAsked.clear();
+    m_programs.opened.clear();
+}
+
+void TestHostileLinks::isProgramAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("program");
+    QTest::newRow("unknown scheme") << "kelvotest:clicked-link" << true;
+    QTest::newRow("upper case") << "KelvoTest:x" << true;
+    QTest::newRow("telephone") << "tel:+8610123" << true;
+    QTest::newRow("web") << "http://127.0.0.1/" << false;
+    QTest::newRow("secure web") << "https://example.com/" << false;
+    QTest::newRow("mail") << "mailto:a@example.com" << false;
+    QTest::newRow("page of our own") << "data:text/html,x" << false;
+    QTest::newRow("blank") << "about:blank" << false;
+    QTest::newRow("file") << "file:///tmp/x" << false;
+}
+
+void TestHostileLinks::isProgramAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, program);
+    QCOMPARE(IsProgramAddress(QUrl(address)), program);
+}
+
+void TestHostileLinks::clickedLinkAsksFirst_data()
+{
+    QTest::addColumn<QByteArray>("attributes");
+    QTest::addColumn<QString>("answer"); // empty: Enter, Escape or the close box
+    QTest::addColumn<int>("opened");
+    QTest::newRow("open") << QByteArray() << OpenButton << 1;
+    QTest::newRow("cancel") << QByteArray() << CancelButton << 0;
+    QTest::newRow("default") << QByteArray() << QString() << 0;
+    QTest::newRow("new window, open") << QByteArray("target=\"_blank\"") << OpenButton << 1;
+    QTest::newRow("new window, cancel") << QByteArray("target=\"_blank\"") << CancelButton << 0;
+}
+
+void TestHostileLinks::clickedLinkAsksFirst()
+{
+    QFETCH(QByteArray, attributes);
+    QFETCH(QString, answer);
+    QFETCH(int, opened);
+    const QUrl address(QStringLiteral("kelvotest:clicked-link"));
+    m_answer = answer;
+    m_pages.setPage("link", readyPage(pageWideLink(address.toEncoded(), attributes)));
+    QVERIFY(m_window->open(m_pages.baseUrl() + QStringLiteral("link")));
+    QVERIFY(
+        m_window->clickUntil([&] { return !m_boxes.isEmpty() || !m_programs.opened.isEmpty(); }));
+
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_openedWhenAsked, QList<int>{0});
+    const MessageBoxCall &box = m_boxes.first();
+    QCOMPARE(box.caption, SoftConst::AppTitle);
+    QCOMPARE(box.buttons, (QStringList{QStringLiteral("打开"), QStringLiteral("取消")}));
+    QCOMPARE(box.defaultButton, QStringLiteral("取消"));
+    QVERIFY2(box.text.contains(QStringLiteral("“kelvotest”")), qPrintable(box.text));
+    QVERIFY2(box.text.contains(address.toString()), qPrintable(box.text));
+    // The answer is acted on at once: a later start would be seen by the next row's page.
+    QVERIFY(m_window->open(m_pages.baseUrl() + QStringLiteral("link")));
+    QCOMPARE(m_programs.opened, QList<QUrl>(opened, address));
+    QCOMPARE(m_boxes.size(), 1);
+}
+
+void TestHostileLinks::mailLinkGoesToTheMailProgram()
+{
+    const QUrl address(QStringLiteral("mailto:help@example.com"));
+    m_pages.setPage("mail", readyPage(pageWideLink(address.toEncoded())));
+    QVERIFY(m_window->open(m_pages.baseUrl() + QStringLiteral("mail")));
+    QVERIFY(m_window->clickUntil([&] { return !m_programs.opened.isEmpty(); }));
+    QCOMPARE(m_programs.opened, QList<QUrl>{address});
+    QCOMPARE(m_boxes.size(), 0);
+}
+
+void TestHostileLinks::pageCannotOpenProgramsByItself()
+{
+    // The page goes to such addresses itself, in frames and in its own window, then says it
+    // has done so by its title.
+    m_pages.setPage("auto", "<html><head><title>loading</title></head><body>"
+                            "<iframe src=\"kelvotest:frame\"></iframe><script>"
+                            "window.open('kelvotest:window');"
+                            "setTimeout(() => { location.href = 'kelvotest:by-script'; }, 100);"
+                            "setTimeout(() => { document.title = 'done'; }, 1500);"
+                            "</script></body></html>");
+    m_window->view()->Navigate(m_pages.baseUrl() + QStringLiteral("auto"));
+    QVERIFY(waitInEventLoop([&] { return m_window->view()->title() == QLatin1String("done"); }));
+    QCOMPARE(m_boxes.size(), 0);
+    QCOMPARE(m_programs.opened, QList<QUrl>());
+}
+
+int main(int argc, char **argv)
+{
+    test::prepareEnvironment();
+    prepareBrowserEnvironment();
+    QApplication app(argc, argv);
+    TestHostileLinks test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_hostile_links.moc"
