@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // One sign-in round trip through the client's transfer control against the demo service,
 // beside the same request made with libcurl, alternating, in the same run.
 #include "DemoService.h"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets with clang and runs each of them for longer than the test command
 # does, all at once. A failing input is left in BUILD_DIR/tests/fuzz/artifacts/<target>/; once
 # its fault is fixed, keep it under tests/fuzz/regressions/<target>/ so every test run tries it.

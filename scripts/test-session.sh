@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 # Runs a command in a private desktop session: Xvfb with a window manager, a session bus and an
 # unlocked keyring, with private HOME and XDG folders. Usage: scripts/test-session.sh CMD...
 set -euo pipefail

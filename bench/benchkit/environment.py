@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """A private screen and private home for the benchmark run; the user's own is never touched."""
 import os
 import shutil

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // Preloaded (LD_PRELOAD) into a Qt Widgets program. Environment:
 //   KELVO_PROBE_T0       CLOCK_MONOTONIC in ns taken by the launcher just before it started us
 //   KELVO_PROBE_MODE     "paint": report first_paint_ms and end

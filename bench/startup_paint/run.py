@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """Start-up of the client beside a bare Qt Widgets window, under Xvfb.
 
   run.py [--pairs N] PROGRAM...            first paint of the sign-in window, in alternating

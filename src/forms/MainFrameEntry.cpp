@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // The entries of the main frame module; the program finds them by name.
 #include "FormRef.h"
 #include "MainForm.h"

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 # Main frame, content view, page catalogue, and the browser pieces that only they use: all
 # Qt WebEngine code of the program lives in this list.
 target_sources(kelvo_web PRIVATE

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 # sign-in and sign-up windows
 target_sources(kelvo_gui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Login.h ${CMAKE_CURRENT_LIST_DIR}/Login.cpp

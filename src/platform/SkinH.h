@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Our skin kit. One call attaches a skin held in memory to the whole program: from then on

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 # Single-instance lock (no widgets).
 target_sources(kelvo_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/VbMutex.h ${CMAKE_CURRENT_LIST_DIR}/VbMutex.cpp

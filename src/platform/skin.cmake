@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 # skin kit
 target_sources(kelvo_gui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/SkinH.h ${CMAKE_CURRENT_LIST_DIR}/SkinH.cpp

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 # Private-profile file and the per-user secret seal.
 target_sources(kelvo_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/PrivateProfile.h ${CMAKE_CURRENT_LIST_DIR}/PrivateProfile.cpp

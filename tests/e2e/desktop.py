@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """A private X display with a window manager, the accessibility bus, and the hands and eyes of
 a person in front of it: the mouse, the keyboard and screenshots."""
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: any user name, password, contact or stamp text as query values of a
 // service address, composed and percent-encoded as the requests send them.
 #include "FuzzCheck.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // A reply to an account request that sets cookies the browser refuses: the heartbeat carries
 // only what the browser holds, and the browser holds only what it would have taken itself.
 #include "PageWindow.h"

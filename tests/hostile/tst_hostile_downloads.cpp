@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // Pages that try to save files: by themselves, with names that climb out of the download
 // folder or hide the file, after a redirect to another host. Nothing is saved without the
 // user's click and choice, and what is saved lands, plainly named, in the folder chosen.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // The main frame against a service that never answers and a page that opens windows without
 // end: the frame keeps painting and taking clicks, and no window of the page's own appears.
 #include "FormsFixture.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // Links to other programs' addresses: the desktop gets nothing before the user has answered
 // a question that names the address, and nothing at all when the user cancels.
 #include "PageWindow.h"

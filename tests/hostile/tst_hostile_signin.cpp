@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // The sign-in window against a service that misbehaves: oversized, trickling, garbled and
 // endlessly redirected replies. The window answers with its messages, stays usable meanwhile,
 // and the remembered values come through every episode.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // A copy of the program reduced to what the single-instance and closing tests need, run as its
 // own process.
 //   lock [spawn]  take the name and report "held" or "refused <code>"; keep it until stdin

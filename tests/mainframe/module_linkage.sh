@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 # Usage: module_linkage.sh PROGRAM MODULE CORE_ARCHIVE GUI_ARCHIVE
 # The program starts without Qt WebEngine; the module has it, and defines nothing that the
 # program's archives define, so there is one copy of the process-wide state: the program's.

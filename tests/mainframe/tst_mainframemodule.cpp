@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // The main frame as the program gets it: from its module, loaded after the sign-in window has
 // painted or at the sign-in, sharing the program's service root, cookies and signed-in user.
 #include "DemoService.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // A second copy waiting at its sign-in window warms the browser up without the persistent
 // browser profile of a copy that runs: Chromium's profile is not safe in two processes. The
 // copies are real processes: the program itself at its sign-in window, and the program after

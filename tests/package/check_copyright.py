@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """Usage: check_copyright.py SOURCE_DIR COPYRIGHT_FILE
 
 The package's copyright file is machine-readable, names no path the tree does not have, gives

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // A client reduced to its first sign-in with the password remembered, run as its own process:
 // a window that repaints itself every 50 ms, and one seal of the password given as the only
 // argument. It reports on stdout:

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // A program start of its own for each reading or writing of the remembered sign-in, as a
 // second copy of the client would do it: no key is held from before.
 //   kelvo-store-probe DIR read [TIMES]                  prints Uname, Upass, RemUser in hex
