@@ -3,7 +3,7 @@
 // One sign-in round trip through the client's transfer control against the demo service,
 // beside the same request made with libcurl, alternating, in the same run.
 #include "DemoService.h"
-#include "platform/Inet.h"
+#include "net/Inet.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
 #include "TestEnvironment.h"

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ServiceProbe.h"
 
-#include "platform/Gbk.h"
+#include "net/Gbk.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

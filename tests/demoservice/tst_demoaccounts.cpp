@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
 #include "DemoService.h"
-#include "platform/Inet.h"
-#include "platform/SharedNetwork.h"
+#include "net/Inet.h"
+#include "net/SharedNetwork.h"
 #include "service/AccountRequests.h"
 #include "ServiceProbe.h"
 #include "TestEnvironment.h"

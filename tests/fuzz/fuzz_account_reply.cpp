@@ -4,7 +4,7 @@
 // page 936 and classified as the windows do it.
 #include "FuzzCheck.h"
 
-#include "platform/Gbk.h"
+#include "net/Gbk.h"
 #include "service/AccountRequests.h"
 
 #include <QByteArray>

@@ -4,7 +4,7 @@
 // service address, composed and percent-encoded as the requests send them.
 #include "FuzzCheck.h"
 
-#include "platform/Gbk.h"
+#include "net/Gbk.h"
 #include "service/Addresses.h"
 
 #include <QByteArray>

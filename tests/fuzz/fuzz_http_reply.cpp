@@ -5,7 +5,7 @@
 // whole must be what the framing announced.
 #include "FuzzCheck.h"
 
-#include "platform/HttpReplyParser.h"
+#include "net/HttpReplyParser.h"
 
 #include <QByteArray>
 

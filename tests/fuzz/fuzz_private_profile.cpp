@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
 // libFuzzer target for the private-profile reader and writer: any bytes as the file.
-#include "platform/PrivateProfile.h"
+#include "store/PrivateProfile.h"
 
 #include <QByteArray>
 

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "PageWindow.h"
 
-#include "platform/BrowserProfile.h"
-#include "platform/BrowserView.h"
+#include "browser/BrowserProfile.h"
+#include "browser/BrowserView.h"
 
 #include <QLineEdit>
 #include <QtTest>

@@ -6,11 +6,11 @@
 #include "ReplyServer.h"
 #include "TestEnvironment.h"
 
-#include "platform/BrowserEnvironment.h"
-#include "platform/BrowserProfile.h"
-#include "platform/CookieRules.h"
-#include "platform/Inet.h"
-#include "platform/SharedNetwork.h"
+#include "browser/BrowserProfile.h"
+#include "BrowserEnvironment.h"
+#include "net/CookieRules.h"
+#include "net/Inet.h"
+#include "net/SharedNetwork.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
 

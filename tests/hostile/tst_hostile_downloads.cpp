@@ -7,12 +7,12 @@
 #include "ReplyServer.h"
 #include "TestEnvironment.h"
 
-#include "platform/BrowserEnvironment.h"
-#include "platform/BrowserProfile.h"
-#include "platform/BrowserView.h"
-#include "platform/DownloadPolicy.h"
-#include "platform/SaveDialog.h"
-#include "platform/UserActions.h"
+#include "browser/BrowserProfile.h"
+#include "browser/BrowserView.h"
+#include "browser/DownloadPolicy.h"
+#include "browser/UserActions.h"
+#include "BrowserEnvironment.h"
+#include "widgets/SaveDialog.h"
 
 #include <QApplication>
 #include <QDirIterator>

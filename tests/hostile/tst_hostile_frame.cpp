@@ -8,14 +8,14 @@
 #include "ScriptedHttpServer.h"
 #include "TestEnvironment.h"
 
-#include "forms/FormRef.h"
-#include "forms/MainForm.h"
-#include "forms/WebForm.h"
-#include "platform/BrowserEnvironment.h"
-#include "platform/BrowserView.h"
-#include "platform/Inet.h"
+#include "browser/BrowserView.h"
+#include "BrowserEnvironment.h"
+#include "mainframe/MainForm.h"
+#include "mainframe/WebForm.h"
+#include "net/Inet.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
+#include "signin/FormRef.h"
 
 #include <QApplication>
 #include <QtTest>

@@ -6,11 +6,11 @@
 #include "ReplyServer.h"
 #include "TestEnvironment.h"
 
-#include "platform/BrowserEnvironment.h"
-#include "platform/BrowserView.h"
-#include "platform/ExternalLinks.h"
-#include "platform/MessageBox.h"
+#include "browser/BrowserView.h"
+#include "browser/ExternalLinks.h"
+#include "BrowserEnvironment.h"
 #include "service/SoftConst.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QDesktopServices>

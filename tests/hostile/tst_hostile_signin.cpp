@@ -9,15 +9,15 @@
 #include "ScriptedHttpServer.h"
 #include "TestEnvironment.h"
 
-#include "forms/ClickArea.h"
-#include "forms/FormRef.h"
-#include "forms/Login.h"
-#include "forms/ToggleLabel.h"
-#include "platform/Gbk.h"
+#include "net/Gbk.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
 #include "service/SoftConst.h"
-#include "settings/RememberedSignIn.h"
+#include "signin/FormRef.h"
+#include "signin/Login.h"
+#include "store/RememberedSignIn.h"
+#include "widgets/ClickArea.h"
+#include "widgets/ToggleLabel.h"
 
 #include <QApplication>
 #include <QFile>

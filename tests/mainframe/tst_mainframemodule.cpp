@@ -6,12 +6,12 @@
 #include "FormsFixture.h"
 #include "TestEnvironment.h"
 
-#include "forms/FormRef.h"
-#include "forms/Login.h"
-#include "forms/MainFrameModule.h"
+#include "MainFrameModule.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
 #include "service/SoftConst.h"
+#include "signin/FormRef.h"
+#include "signin/Login.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "LoginArt.h"
 
 #include "ArtStyle.h"
-#include "forms/SignInLayout.h"
+#include "signin/SignInLayout.h"
 
 #include <QLinearGradient>
 #include <QPainter>

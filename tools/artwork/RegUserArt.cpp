@@ -3,7 +3,7 @@
 #include "RegUserArt.h"
 
 #include "ArtStyle.h"
-#include "forms/SignInLayout.h"
+#include "signin/SignInLayout.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,0 +1,94 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "DownloadPolicy.h"
+
+#include "UserActions.h"
+#include "widgets/SaveDialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace kelvo {
+namespace {
+
+constexpr qsizetype MaxNameBytes = 255; // a file name on Linux
+
+bool isHidden(QChar::Category category)
+{
+    return category == QChar::Other_Control || category == QChar::Other_Format ||
+           category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+}
+
+// Shortens the name to its byte limit, keeping a short extension.
+QString fitted(QString name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    QString stem = name.left(name.size() - extension.size());
+    while (!stem.isEmpty() && (stem + extension).toUtf8().size() > MaxNameBytes)
+        stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() ? 2 : 1);
+    return stem + extension;
+}
+
+} // namespace
+
+const QString DefaultDownloadName = QStringLiteral("下载文件");
+
+QString DownloadFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return folder;
+}
+
+QString PlainDownloadName(const QString &suggested)
+{
+    QString name;
+    for (const QChar c : suggested) {
+        if (!isHidden(c.category()))
+            name += c == QLatin1Char('\\') ? QLatin1Char('/') : c;
+    }
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    qsizetype start = 0;
+    while (start < name.size() && (name[start] == QLatin1Char('.') || name[start].isSpace()))
+        ++start;
+    name = fitted(name.mid(start).trimmed());
+    return name.isEmpty() ? DefaultDownloadName : name;
+}
+
+DownloadPolicy::DownloadPolicy(QWebEngineProfile *profile, UserActions *actions, QObject *parent)
+    : QObject(parent), m_actions(actions)
+{
+    profile->setDownloadPath(DownloadFolder());
+    connect(profile, &QWebEngineProfile::downloadRequested, this,
+            &DownloadPolicy::onDownloadRequested);
+}
+
+void DownloadPolicy::onDownloadRequested(QWebEngineDownloadRequest *download)
+{
+    // Not accepting here refuses the download.
+    if (m_asking)
+        return;
+    if (!download->isSavePageDownload() && !m_actions->take(download->page()))
+        return;
+    QWebEngineView *view = download->page() ? QWebEngineView::forPage(download->page()) : nullptr;
+    const QPointer<QWebEngineDownloadRequest> guard(download);
+    m_asking = true;
+    const QString path = AskSavePath(view ? view->window() : nullptr, DownloadFolder(),
+                                     PlainDownloadName(download->suggestedFileName()));
+    m_asking = false;
+    const QFileInfo chosen(path);
+    if (!guard || path.isEmpty() || chosen.fileName().isEmpty())
+        return;
+    download->setDownloadDirectory(chosen.absolutePath());
+    download->setDownloadFileName(chosen.fileName());
+    download->accept();
+}
+
+} // namespace kelvo

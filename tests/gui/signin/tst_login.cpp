@@ -1,0 +1,570 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "CloseBoxChild.h"
+#include "DemoService.h"
+#include "FormsFixture.h"
+#include "ScriptedHttpServer.h"
+#include "TestEnvironment.h"
+
+#include "service/AccountRequests.h"
+#include "service/Addresses.h"
+#include "service/SoftConst.h"
+#include "signin/FormRef.h"
+#include "signin/Login.h"
+#include "signin/RegUser.h"
+#include "store/RememberedSignIn.h"
+#include "widgets/ClickArea.h"
+#include "widgets/ToggleLabel.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+namespace {
+
+const QString DemoUser = QStringLiteral("demouser");
+const QString DemoPassword = QStringLiteral("demopass");
+
+Login &openLogin()
+{
+    Login &login = FormRef<Login>::get();
+    login.show();
+    return login;
+}
+
+RememberedSignIn remembered()
+{
+    return ReadRememberedSignIn();
+}
+
+} // namespace
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void windowSettings();
+    void accessibleControls_data();
+    void accessibleControls();
+    void loadFillsFromRememberedValues_data();
+    void loadFillsFromRememberedValues();
+    void fieldChecks_data();
+    void fieldChecks();
+    void toggleAlternates_data();
+    void toggleAlternates();
+    void rememberedValuesAtSignIn_data();
+    void rememberedValuesAtSignIn();
+    void signInOkOpensMainFrame();
+    void replyMessages_data();
+    void replyMessages();
+    void failedTransferShowsUnreachable();
+    void typingWhileWaitingDoesNotChangeWhoSignsIn();
+    void enterDoesNotSignIn();
+    void secondClickEndsFirstSilently();
+    void closingWhileWaitingEndsSilently();
+    void signUpAreaOpensRegUser();
+    void closeBoxEndsProgram();
+
+private:
+    DemoService m_service;
+    std::unique_ptr<ProgramDir> m_programDir;
+};
+
+void TestLogin::initTestCase()
+{
+    QVERIFY(m_service.start({.demoUser = DemoUser, .demoPassword = DemoPassword}));
+}
+
+void TestLogin::cleanupTestCase()
+{
+    if (QWidget *frame = loadedMainFrame())
+        frame->close();
+    deleteClosedWindows();
+}
+
+void TestLogin::init()
+{
+    closeAllWindows();
+    m_programDir = std::make_unique<ProgramDir>();
+    setServiceBaseUrl(m_service.baseUrl());
+    m_service.clearLog();
+    setSignedInUser(QString());
+}
+
+void TestLogin::cleanup()
+{
+    closeAllWindows();
+    m_programDir.reset();
+}
+
+void TestLogin::windowSettings()
+{
+    Login &login = openLogin();
+    QCOMPARE(login.windowTitle(), QStringLiteral("岚拓Kelvo锐析系统"));
+    QCOMPARE(login.size(), QSize(574, 361)); // 8610 x 5415 twips
+    QCOMPARE(login.minimumSize(), login.maximumSize());
+    const Qt::WindowFlags flags = login.windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(!login.windowIcon().isNull());
+
+    for (QLineEdit *box : {login.Uname(), login.Upass()}) { // 12 characters at most
+        box->setText(QStringLiteral("abcdefghijklmn"));
+        QCOMPARE(box->text(), QStringLiteral("abcdefghijkl"));
+        box->clear();
+    }
+    QCOMPARE(login.Uname()->echoMode(), QLineEdit::Normal);
+    QCOMPARE(login.Upass()->echoMode(), QLineEdit::Password);
+    QCOMPARE(login.Upass()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                               login.Upass()),
+             int('*'));
+    QCOMPARE(login.Uname()->palette().color(QPalette::Base), QColor(224, 224, 224));
+    QVERIFY(login.Upass()->font().bold());
+    QCOMPARE(login.RemUser()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+    QCOMPARE(login.RemUser()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(login.LoginBtn()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(login.RegBtn()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(login.Uname()->nextInFocusChain(), login.Upass());
+    QCOMPARE(login.focusWidget(), login.Uname());
+
+    // Centred on the screen.
+    const QRect screen = login.screen()->geometry();
+    QVERIFY(qAbs(login.geometry().center().x() - screen.center().x()) <= 40);
+    QVERIFY(qAbs(login.geometry().center().y() - screen.center().y()) <= 40);
+}
+
+void TestLogin::accessibleControls_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("role");
+    QTest::newRow("Uname") << "Uname"
+                           << "用户名" << int(QAccessible::EditableText);
+    QTest::newRow("Upass") << "Upass"
+                           << "密码" << int(QAccessible::EditableText);
+    QTest::newRow("RemUser") << "RemUser"
+                             << "记住密码" << int(QAccessible::CheckBox);
+    QTest::newRow("LoginBtn") << "LoginBtn"
+                              << "登录" << int(QAccessible::Button);
+    QTest::newRow("RegBtn") << "RegBtn"
+                            << "注册" << int(QAccessible::Button);
+}
+
+void TestLogin::accessibleControls()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(int, role);
+    Login &login = openLogin();
+    const QHash<QString, QWidget *> controls{{"Uname", login.Uname()},
+                                             {"Upass", login.Upass()},
+                                             {"RemUser", login.RemUser()},
+                                             {"LoginBtn", login.LoginBtn()},
+                                             {"RegBtn", login.RegBtn()}};
+    QWidget *widget = controls.value(control);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(int(iface->role()), role);
+    if (control == "RemUser") {
+        QVERIFY(!iface->state().checked);
+        login.RemUser_Click();
+        QVERIFY(iface->state().checked);
+    }
+}
+
+void TestLogin::loadFillsFromRememberedValues_data()
+{
+    QTest::addColumn<bool>("haveFile");
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<QString>("storedPass");
+    QTest::addColumn<QString>("storedMark");
+    QTest::addColumn<QString>("shownName");
+    QTest::addColumn<QString>("shownMark");
+    QTest::newRow("no file") << false << ""
+                             << ""
+                             << ""
+                             << ""
+                             << "";
+    QTest::newRow("remembered") << true << "alice"
+                                << "p@ss w0rd"
+                                << "√"
+                                << "alice"
+                                << "√";
+    QTest::newRow("remembering off") << true << ""
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("other mark text") << true << "bob"
+                                     << "x"
+                                     << "yes"
+                                     << "bob"
+                                     << "yes";
+    QTest::newRow("name over 12") << true << "abcdefghijklmnop"
+                                  << "pw"
+                                  << "√"
+                                  << "abcdefghijkl"
+                                  << "√";
+}
+
+void TestLogin::loadFillsFromRememberedValues()
+{
+    QFETCH(bool, haveFile);
+    QFETCH(QString, storedName);
+    QFETCH(QString, storedPass);
+    QFETCH(QString, storedMark);
+    QFETCH(QString, shownName);
+    QFETCH(QString, shownMark);
+    if (haveFile)
+        WriteRememberedSignIn(storedName, storedPass, storedMark);
+    Login &login = openLogin();
+    QCOMPARE(login.Uname()->text(), shownName);
+    QCOMPARE(login.Upass()->text(), storedPass);
+    QCOMPARE(login.RemUser()->text(), shownMark);
+    QCOMPARE(login.focusWidget(), login.Uname());
+}
+
+void TestLogin::fieldChecks_data()
+{
+    QTest::addColumn<QString>("uname");
+    QTest::addColumn<QString>("upass");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("focusInUpass");
+    const QString name = SoftConst::MsgEnterUserName;
+    const QString pass = SoftConst::MsgEnterPassword;
+    QTest::newRow("both empty") << ""
+                                << "" << name << false;
+    QTest::newRow("name blanks, pass empty") << "   "
+                                             << "" << name << false;
+    QTest::newRow("name blanks") << "   "
+                                 << "secret" << name << false;
+    QTest::newRow("pass empty") << "alice"
+                                << "" << pass << true;
+    QTest::newRow("pass blanks") << "alice"
+                                 << "    " << pass << true;
+}
+
+void TestLogin::fieldChecks()
+{
+    QFETCH(QString, uname);
+    QFETCH(QString, upass);
+    QFETCH(QString, message);
+    QFETCH(bool, focusInUpass);
+    MessageRecorder boxes;
+    Login &login = openLogin();
+    login.RemUser_Click(); // remembering on: a failed check still writes nothing
+    login.Uname()->setText(uname);
+    login.Upass()->setText(upass);
+    QWidget *focusDuringBox = nullptr;
+    boxes.onBox([&](const MessageBoxCall &) { focusDuringBox = login.focusWidget(); });
+
+    QTest::mouseClick(login.LoginBtn(), Qt::LeftButton);
+
+    QCOMPARE(boxes.texts(), QStringList{message});
+    QCOMPARE(boxes.shown().first().caption, SoftConst::AppTitle);
+    QCOMPARE(boxes.shown().first().icon, QMessageBox::NoIcon);
+    QCOMPARE(focusDuringBox, login.Uname()); // moved only after the box
+    QCOMPARE(login.focusWidget(), focusInUpass ? login.Upass() : login.Uname());
+    QVERIFY(!m_programDir->iniExists());
+    QVERIFY(accountRequests(m_service.log()).isEmpty());
+    QCOMPARE(login.Uname()->text(), uname);
+    QCOMPARE(login.Upass()->text(), upass);
+}
+
+void TestLogin::toggleAlternates_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("off") << "" << QStringList{"√", "", "√"};
+    QTest::newRow("on") << "√" << QStringList{"", "√", ""};
+    QTest::newRow("other text") << "yes" << QStringList{"", "√", ""};
+}
+
+void TestLogin::toggleAlternates()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, captions);
+    WriteRememberedSignIn(QStringLiteral("carol"), QStringLiteral("pw"), stored);
+    const QByteArray before = [&] {
+        QFile f(m_programDir->iniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    Login &login = openLogin();
+    QCOMPARE(login.RemUser()->text(), stored);
+    for (const QString &caption : captions) {
+        QTest::mouseClick(login.RemUser(), Qt::LeftButton);
+        QCOMPARE(login.RemUser()->text(), caption);
+    }
+    QFile after(m_programDir->iniPath());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before); // the toggle writes nothing
+}
+
+void TestLogin::rememberedValuesAtSignIn_data()
+{
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<QString>("upass");
+    QTest::addColumn<QString>("expectedMessage");
+    QTest::newRow("on, accepted") << true << DemoPassword << "";
+    QTest::newRow("on, wrong password") << true << "wrongpass " << SoftConst::MsgSignInRejected;
+    QTest::newRow("off, accepted") << false << DemoPassword << "";
+    QTest::newRow("off, rejected") << false << "wrongpass" << SoftConst::MsgSignInRejected;
+}
+
+void TestLogin::rememberedValuesAtSignIn()
+{
+    QFETCH(bool, remember);
+    QFETCH(QString, upass);
+    QFETCH(QString, expectedMessage);
+    WriteRememberedSignIn(QStringLiteral("olduser"), QStringLiteral("oldpass"), RememberMark);
+    MessageRecorder boxes;
+    Login &login = openLogin();
+    if (!remember)
+        login.RemUser_Click();
+    login.Uname()->setText(DemoUser);
+    login.Upass()->setText(upass);
+    login.LoginBtn_Click();
+
+    QCOMPARE(boxes.texts(),
+             expectedMessage.isEmpty() ? QStringList() : QStringList{expectedMessage});
+    const RememberedSignIn stored = remembered();
+    QCOMPARE(stored.Uname, remember ? DemoUser : QString());
+    QCOMPARE(stored.Upass, remember ? upass : QString()); // untrimmed, blank included
+    QCOMPARE(stored.RemUser, remember ? RememberMark : QString());
+}
+
+void TestLogin::signInOkOpensMainFrame()
+{
+    WriteRememberedSignIn(QString(), QString(), RememberMark);
+    MessageRecorder boxes;
+    QPointer<Login> login = &openLogin();
+    login->Uname()->setText(QStringLiteral(" ") + DemoUser);
+    login->Upass()->setText(DemoPassword);
+    login->LoginBtn_Click();
+
+    QVERIFY(boxes.texts().isEmpty());
+    QCOMPARE(SignedInUser(), QStringLiteral(" ") + DemoUser); // untrimmed
+    QVERIFY(mainFrameShown());
+    deleteClosedWindows();
+    QVERIFY(login.isNull());
+    const QStringList sent = accountRequests(m_service.log());
+    QCOMPARE(sent.size(), 1);
+    LoggedRequest request;
+    QVERIFY(parseLogLine(sent.first(), &request));
+    QVERIFY2(request.query.startsWith("do=login&uname=" + DemoUser + "&upass="),
+             qPrintable(request.query));
+    QCOMPARE(remembered().Uname, DemoUser); // the reader drops the leading blank
+    QCOMPARE(remembered().Upass, DemoPassword);
+}
+
+void TestLogin::replyMessages_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("ok") << QByteArray("ok") << "";
+    QTest::newRow("ok with blanks") << QByteArray("  ok ") << "";
+    QTest::newRow("OK") << QByteArray("OK") << SoftConst::MsgSignInRejected;
+    QTest::newRow("empty") << QByteArray() << SoftConst::MsgSignInRejected;
+    QTest::newRow("pp") << QByteArray("pp") << SoftConst::MsgSignInRejected;
+    QTest::newRow("no") << QByteArray("no") << SoftConst::MsgSignInRejected;
+    QTest::newRow("ok and line break") << QByteArray("ok\n") << SoftConst::MsgServerError;
+    QTest::newRow("error page") << QByteArray("<html>Internal error</html>")
+                                << SoftConst::MsgServerError;
+}
+
+void TestLogin::replyMessages()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.setBody(body);
+    setServiceBaseUrl(server.baseUrl());
+    MessageRecorder boxes;
+    QPointer<Login> login = &openLogin();
+    login->Uname()->setText(QStringLiteral("alice"));
+    login->Upass()->setText(QStringLiteral("secret"));
+    login->RemUser_Click();
+    login->LoginBtn_Click();
+
+    QCOMPARE(server.requestCount(), 1);
+    if (message.isEmpty()) {
+        QVERIFY(boxes.texts().isEmpty());
+        QVERIFY(mainFrameShown());
+        deleteClosedWindows();
+        QVERIFY(login.isNull());
+        return;
+    }
+    QCOMPARE(boxes.texts(), QStringList{message});
+    QVERIFY(login);
+    QVERIFY(login->isVisible());
+    QVERIFY(!mainFrameShown());
+    QCOMPARE(login->Uname()->text(), QStringLiteral("alice"));
+    QCOMPARE(login->Upass()->text(), QStringLiteral("secret"));
+    QCOMPARE(login->RemUser()->text(), RememberMark);
+    QCOMPARE(SignedInUser(), QString());
+}
+
+void TestLogin::failedTransferShowsUnreachable()
+{
+    setServiceBaseUrl(closedPortRoot());
+    MessageRecorder boxes;
+    Login &login = openLogin();
+    login.Uname()->setText(QStringLiteral("alice"));
+    login.Upass()->setText(QStringLiteral("secret"));
+    login.LoginBtn_Click();
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("无法连接服务器，请检查网络后重试！")});
+    QVERIFY(login.isVisible());
+    QCOMPARE(login.Uname()->text(), QStringLiteral("alice"));
+    // Remembering was off: the values were cleared before the request went out.
+    QVERIFY(m_programDir->iniExists());
+    QCOMPARE(remembered().Uname, QString());
+}
+
+void TestLogin::typingWhileWaitingDoesNotChangeWhoSignsIn()
+{
+    ScriptedHttpServer slow;
+    QVERIFY(slow.listen());
+    slow.setMode(ScriptedHttpServer::Mode::Trickle);
+    slow.setTrickleIntervalMs(10);
+    slow.setResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    setServiceBaseUrl(slow.baseUrl());
+    MessageRecorder boxes;
+    QPointer<Login> login = &openLogin();
+    login->Uname()->setText(QStringLiteral(" user1"));
+    login->Upass()->setText(QStringLiteral("secret"));
+    bool typed = false;
+    QTimer::singleShot(100, login, [&] {
+        QCOMPARE(slow.requestCount(), 1); // the reply is still on its way
+        login->Uname()->end(false);
+        QTest::keyClicks(login->Uname(), QStringLiteral("zz"));
+        QCOMPARE(login->Uname()->text(), QStringLiteral(" user1zz"));
+        typed = true;
+    });
+    login->LoginBtn_Click();
+    QVERIFY(typed);
+    QVERIFY(boxes.texts().isEmpty());
+    QVERIFY(mainFrameShown());
+    // The name that went out, untrimmed as it was read, not what the field holds now.
+    QCOMPARE(SignedInUser(), QStringLiteral(" user1"));
+    QVERIFY(slow.requestLines().value(0).contains("uname=user1&"));
+}
+
+void TestLogin::enterDoesNotSignIn()
+{
+    MessageRecorder boxes;
+    Login &login = openLogin();
+    login.Uname()->setText(DemoUser);
+    login.Upass()->setText(DemoPassword);
+    QTest::keyClick(login.Uname(), Qt::Key_Return);
+    QTest::keyClick(login.Upass(), Qt::Key_Enter);
+    QTest::qWait(100);
+    QVERIFY(boxes.texts().isEmpty());
+    QVERIFY(accountRequests(m_service.log()).isEmpty());
+    QVERIFY(!m_programDir->iniExists());
+    QVERIFY(login.isVisible());
+}
+
+void TestLogin::secondClickEndsFirstSilently()
+{
+    ScriptedHttpServer silent;
+    QVERIFY(silent.listen());
+    silent.setMode(ScriptedHttpServer::Mode::Silent);
+    ScriptedHttpServer replying;
+    QVERIFY(replying.listen());
+    replying.setBody("no");
+    setServiceBaseUrl(silent.baseUrl());
+
+    MessageRecorder boxes;
+    Login &login = openLogin();
+    login.Uname()->setText(QStringLiteral("alice"));
+    login.Upass()->setText(QStringLiteral("secret"));
+    bool secondDone = false;
+    QTimer::singleShot(300, &login, [&] {
+        // The first click still waits for the silent peer.
+        QCOMPARE(silent.requestCount(), 1);
+        setServiceBaseUrl(replying.baseUrl());
+        QTest::mouseClick(login.LoginBtn(), Qt::LeftButton);
+        secondDone = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(login.LoginBtn(), Qt::LeftButton);
+    QVERIFY(secondDone);
+    QVERIFY(clock.elapsed() < 10000); // ended by the second click, not by a time-out
+    QCOMPARE(replying.requestCount(), 1);
+    QCOMPARE(boxes.texts(), QStringList{SoftConst::MsgSignInRejected}); // the second's only
+    QVERIFY(login.isVisible());
+}
+
+void TestLogin::closingWhileWaitingEndsSilently()
+{
+    ScriptedHttpServer silent;
+    QVERIFY(silent.listen());
+    silent.setMode(ScriptedHttpServer::Mode::Silent);
+    setServiceBaseUrl(silent.baseUrl());
+    MessageRecorder boxes;
+    QPointer<Login> login = &openLogin();
+    login->Uname()->setText(QStringLiteral("alice"));
+    login->Upass()->setText(QStringLiteral("secret"));
+    QTimer::singleShot(300, login, [&] { login->close(); });
+    QElapsedTimer clock;
+    clock.start();
+    login->LoginBtn_Click();
+    QVERIFY(clock.elapsed() < 10000);
+    QVERIFY(boxes.texts().isEmpty());
+    QVERIFY(!mainFrameShown());
+    deleteClosedWindows();
+    QVERIFY(login.isNull());
+}
+
+void TestLogin::signUpAreaOpensRegUser()
+{
+    WriteRememberedSignIn(QStringLiteral("olduser"), QStringLiteral("oldpass"), RememberMark);
+    QPointer<Login> login = &openLogin();
+    login->Uname()->setText(QStringLiteral("typed"));
+    QTest::mouseClick(login->RegBtn(), Qt::LeftButton);
+    QVERIFY(FormRef<RegUser>::isLoaded());
+    QVERIFY(FormRef<RegUser>::ifLoaded()->isVisible());
+    deleteClosedWindows();
+    QVERIFY(login.isNull());
+    QCOMPARE(remembered().Uname, QStringLiteral("olduser"));
+    QVERIFY(accountRequests(m_service.log()).isEmpty());
+}
+
+void TestLogin::closeBoxEndsProgram()
+{
+    QVERIFY(test::closeBoxEndsProgram(QStringLiteral("login")));
+}
+
+int main(int argc, char *argv[])
+{
+    prepareEnvironment();
+    prepareFormsEnvironment();
+    QApplication app(argc, argv);
+    if (argc == 3 && app.arguments().at(1) == CloseBoxChildArgument) {
+        ProgramDir dir;
+        return runCloseBoxChild(FormRef<Login>::get());
+    }
+    TestLogin t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_login.moc"

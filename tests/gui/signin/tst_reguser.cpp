@@ -1,0 +1,511 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "CloseBoxChild.h"
+#include "DemoService.h"
+#include "FormsFixture.h"
+#include "ScriptedHttpServer.h"
+#include "TestEnvironment.h"
+
+#include "service/AccountRequests.h"
+#include "service/Addresses.h"
+#include "service/SoftConst.h"
+#include "signin/FormRef.h"
+#include "signin/Login.h"
+#include "signin/RegUser.h"
+#include "store/RememberedSignIn.h"
+#include "widgets/ClickArea.h"
+#include "widgets/ToggleLabel.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+namespace {
+
+const QString DemoUser = QStringLiteral("demouser");
+const QString DemoPassword = QStringLiteral("demopass");
+
+RegUser &openRegUser()
+{
+    RegUser &form = FormRef<RegUser>::get();
+    form.show();
+    return form;
+}
+
+void fill(RegUser &form, const QString &uname, const QString &upass, const QString &cfgPass,
+          const QString &uinfo)
+{
+    form.Uname()->setText(uname);
+    form.Upass()->setText(upass);
+    form.CfgPass()->setText(cfgPass);
+    form.UInfo()->setText(uinfo);
+}
+
+QStringList boxTexts(const RegUser &form)
+{
+    return {form.Uname()->text(), form.Upass()->text(), form.CfgPass()->text(),
+            form.UInfo()->text()};
+}
+
+} // namespace
+
+class TestRegUser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void windowSettings();
+    void accessibleControls();
+    void fieldChecks_data();
+    void fieldChecks();
+    void passingValuesAreSentTrimmed_data();
+    void passingValuesAreSentTrimmed();
+    void replyMessages_data();
+    void replyMessages();
+    void demoServiceRefusals_data();
+    void demoServiceRefusals();
+    void failedTransferShowsUnreachable();
+    void okFillsFreshLogin();
+    void typingWhileWaitingDoesNotChangeTheNewAccount();
+    void backShowsFreshLogin();
+    void closingWhileWaitingEndsSilently();
+    void closeBoxEndsProgram();
+
+private:
+    DemoService m_service;
+    std::unique_ptr<ProgramDir> m_programDir;
+};
+
+void TestRegUser::initTestCase()
+{
+    QVERIFY(m_service.start({.demoUser = DemoUser, .demoPassword = DemoPassword}));
+}
+
+void TestRegUser::cleanupTestCase()
+{
+    if (QWidget *frame = loadedMainFrame())
+        frame->close();
+    deleteClosedWindows();
+}
+
+void TestRegUser::init()
+{
+    closeAllWindows();
+    m_programDir = std::make_unique<ProgramDir>();
+    setServiceBaseUrl(m_service.baseUrl());
+    m_service.clearLog();
+}
+
+void TestRegUser::cleanup()
+{
+    closeAllWindows();
+    m_programDir.reset();
+}
+
+void TestRegUser::windowSettings()
+{
+    RegUser &form = openRegUser();
+    QCOMPARE(form.windowTitle(), QStringLiteral("岚拓Kelvo锐析器"));
+    QCOMPARE(form.size(), QSize(366, 418)); // 5490 x 6270 twips
+    QCOMPARE(form.picture().size(), QSize(368, 420));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(!(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!form.windowIcon().isNull());
+    QCOMPARE(form.palette().color(form.backgroundRole()), QColor(Qt::white));
+    const QList<QLineEdit *> boxes{form.Uname(), form.Upass(), form.CfgPass(), form.UInfo()};
+    for (QLineEdit *box : boxes) {
+        QCOMPARE(box->text(), QString());
+        QTest::keyClicks(box, QStringLiteral("abcdefghijklmn")); // 12 characters at most
+        QCOMPARE(box->text(), QStringLiteral("abcdefghijkl"));
+        box->clear();
+        QCOMPARE(box->palette().color(QPalette::Base), QColor(224, 224, 224));
+    }
+    QCOMPARE(form.Uname()->echoMode(), QLineEdit::Normal);
+    QCOMPARE(form.UInfo()->echoMode(), QLineEdit::Normal);
+    for (QLineEdit *box : {form.Upass(), form.CfgPass()}) {
+        QCOMPARE(box->echoMode(), QLineEdit::Password);
+        QCOMPARE(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box),
+                 int('*'));
+    }
+    QCOMPARE(form.Uname()->nextInFocusChain(), form.Upass());
+    QCOMPARE(form.Upass()->nextInFocusChain(), form.CfgPass());
+    QCOMPARE(form.CfgPass()->nextInFocusChain(), form.UInfo());
+    QCOMPARE(form.BtnReg()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(form.BackLogin()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(form.focusWidget(), form.Uname());
+}
+
+void TestRegUser::accessibleControls()
+{
+    RegUser &form = openRegUser();
+    const QList<std::tuple<QWidget *, QString, QAccessible::Role>> expected{
+        {form.Uname(), "用户名", QAccessible::EditableText},
+        {form.Upass(), "密码", QAccessible::EditableText},
+        {form.CfgPass(), "确认密码", QAccessible::EditableText},
+        {form.UInfo(), "QQ或手机", QAccessible::EditableText},
+        {form.BtnReg(), "注册", QAccessible::Button},
+        {form.BackLogin(), "返回登录", QAccessible::Button},
+    };
+    for (const auto &[widget, name, role] : expected) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+        QCOMPARE(iface->role(), role);
+    }
+}
+
+void TestRegUser::fieldChecks_data()
+{
+    QTest::addColumn<QString>("uname");
+    QTest::addColumn<QString>("upass");
+    QTest::addColumn<QString>("cfgPass");
+    QTest::addColumn<QString>("uinfo");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("focus"); // 0 Uname, 1 Upass, 3 UInfo
+    using namespace SoftConst;
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << ""
+                               << "" << MsgEnterUserName << 0;
+    QTest::newRow("name blanks") << "     "
+                                 << "123456"
+                                 << "123456"
+                                 << "1" << MsgEnterUserName << 0;
+    QTest::newRow("name 5") << "abcde"
+                            << "123456"
+                            << "123456"
+                            << "1" << MsgUserNameTooShort << 0;
+    QTest::newRow("name 5 in blanks") << "  abcde  "
+                                      << "123456"
+                                      << "123456"
+                                      << "1" << MsgUserNameTooShort << 0;
+    QTest::newRow("name 5 chinese") << "张三李四王"
+                                    << "123456"
+                                    << "123456"
+                                    << "1" << MsgUserNameTooShort << 0;
+    QTest::newRow("pass empty") << "abcdef"
+                                << ""
+                                << ""
+                                << "" << MsgEnterPassword << 1;
+    QTest::newRow("pass blanks") << "abcdef"
+                                 << "   "
+                                 << "   "
+                                 << "1" << MsgEnterPassword << 1;
+    QTest::newRow("pass 5") << "abcdef"
+                            << "12345"
+                            << "12345"
+                            << "1" << MsgPasswordTooShort << 1;
+    QTest::newRow("confirm empty") << "abcdef"
+                                   << "123456"
+                                   << ""
+                                   << "1" << MsgPasswordsDiffer << 1;
+    QTest::newRow("confirm case") << "abcdef"
+                                  << "Secret"
+                                  << "secret"
+                                  << "1" << MsgPasswordsDiffer << 1;
+    QTest::newRow("contact empty") << "abcdef"
+                                   << "123456"
+                                   << "123456"
+                                   << "" << MsgEnterContact << 3;
+    QTest::newRow("contact blanks") << "abcdef"
+                                    << "123456"
+                                    << "123456"
+                                    << "   " << MsgEnterContact << 3;
+}
+
+void TestRegUser::fieldChecks()
+{
+    QFETCH(QString, uname);
+    QFETCH(QString, upass);
+    QFETCH(QString, cfgPass);
+    QFETCH(QString, uinfo);
+    QFETCH(QString, message);
+    QFETCH(int, focus);
+    MessageRecorder boxes;
+    RegUser &form = openRegUser();
+    fill(form, uname, upass, cfgPass, uinfo);
+    form.CfgPass()->setFocus(); // somewhere none of the checks sends it
+    QWidget *focusDuringBox = nullptr;
+    boxes.onBox([&](const MessageBoxCall &) { focusDuringBox = form.focusWidget(); });
+
+    QTest::mouseClick(form.BtnReg(), Qt::LeftButton);
+
+    QCOMPARE(boxes.texts(), QStringList{message});
+    QCOMPARE(boxes.shown().first().caption, SoftConst::AppTitle);
+    QCOMPARE(focusDuringBox, form.CfgPass());
+    const QList<QLineEdit *> order{form.Uname(), form.Upass(), form.CfgPass(), form.UInfo()};
+    QCOMPARE(form.focusWidget(), order.at(focus));
+    QVERIFY(accountRequests(m_service.log()).isEmpty());
+    QCOMPARE(boxTexts(form), (QStringList{uname, upass, cfgPass, uinfo}));
+    QVERIFY(form.isVisible());
+}
+
+void TestRegUser::passingValuesAreSentTrimmed_data()
+{
+    QTest::addColumn<QString>("uname");
+    QTest::addColumn<QString>("upass");
+    QTest::addColumn<QString>("cfgPass");
+    QTest::addColumn<QString>("uinfo");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("six each, contact one") << "abcdef"
+                                           << "123456"
+                                           << "123456"
+                                           << "1"
+                                           << "do=reg&uname=abcdef&upass=123456&uinfo=1";
+    QTest::newRow("blanks around") << "  abcdef "
+                                   << " 123456"
+                                   << "123456  "
+                                   << " 13800000000 "
+                                   << "do=reg&uname=abcdef&upass=123456&uinfo=13800000000";
+    QTest::newRow("twelve") << "abcdefghijkl"
+                            << "123456789012"
+                            << "123456789012"
+                            << "q"
+                            << "do=reg&uname=abcdefghijkl&upass=123456789012&uinfo=q";
+    QTest::newRow("chinese six") << "张三李四王五"
+                                 << "pa&ss=1"
+                                 << "pa&ss=1"
+                                 << "中"
+                                 << "do=reg&uname=%D5%C5%C8%FD%C0%EE%CB%C4%CD%F5%CE%E5"
+                                    "&upass=pa%26ss%3D1&uinfo=%D6%D0";
+}
+
+void TestRegUser::passingValuesAreSentTrimmed()
+{
+    QFETCH(QString, uname);
+    QFETCH(QString, upass);
+    QFETCH(QString, cfgPass);
+    QFETCH(QString, uinfo);
+    QFETCH(QString, query);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.setBody("no");
+    setServiceBaseUrl(server.baseUrl());
+    MessageRecorder boxes;
+    RegUser &form = openRegUser();
+    fill(form, uname, upass, cfgPass, uinfo);
+    form.BtnReg_Click();
+    QCOMPARE(boxes.texts(), QStringList{SoftConst::MsgSignUpRejected});
+    QCOMPARE(server.requestLines(),
+             QList<QByteArray>{"GET /soft.asp?" + query.toLatin1() + " HTTP/1.1"});
+}
+
+void TestRegUser::replyMessages_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("pp") << QByteArray("pp") << SoftConst::MsgSignUpClosed;
+    QTest::newRow("pp in blanks") << QByteArray(" pp ") << SoftConst::MsgSignUpClosed;
+    QTest::newRow("no") << QByteArray("no") << SoftConst::MsgSignUpRejected;
+    QTest::newRow("empty") << QByteArray() << SoftConst::MsgSignUpRejected;
+    QTest::newRow("two chinese") << QByteArray("\xd6\xd0\xce\xc4") << SoftConst::MsgSignUpRejected;
+    QTest::newRow("long") << QByteArray("database down") << SoftConst::MsgServerError;
+}
+
+void TestRegUser::replyMessages()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.setBody(body);
+    setServiceBaseUrl(server.baseUrl());
+    MessageRecorder boxes;
+    RegUser &form = openRegUser();
+    const QStringList typed{"newuser", "secret1", "secret1", "12345"};
+    fill(form, typed[0], typed[1], typed[2], typed[3]);
+    form.BtnReg_Click();
+    QCOMPARE(boxes.texts(), QStringList{message});
+    QCOMPARE(boxTexts(form), typed);
+    QVERIFY(form.isVisible());
+    QVERIFY(!FormRef<Login>::isLoaded());
+    // A second click sends the same again.
+    form.BtnReg_Click();
+    QCOMPARE(server.requestCount(), 2);
+    QCOMPARE(server.requestLines().at(0), server.requestLines().at(1));
+}
+
+void TestRegUser::demoServiceRefusals_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("uname");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("name taken") << false << DemoUser << SoftConst::MsgSignUpRejected;
+    QTest::newRow("sign-up closed") << true << "brandnew1" << SoftConst::MsgSignUpClosed;
+}
+
+void TestRegUser::demoServiceRefusals()
+{
+    QFETCH(bool, closed);
+    QFETCH(QString, uname);
+    QFETCH(QString, message);
+    DemoService closedService;
+    if (closed) {
+        QVERIFY(closedService.start({.signupClosed = true}));
+        setServiceBaseUrl(closedService.baseUrl());
+    }
+    MessageRecorder boxes;
+    RegUser &form = openRegUser();
+    fill(form, uname, "secret1", "secret1", "12345");
+    form.BtnReg_Click();
+    QCOMPARE(boxes.texts(), QStringList{message});
+    QVERIFY(form.isVisible());
+}
+
+void TestRegUser::failedTransferShowsUnreachable()
+{
+    setServiceBaseUrl(closedPortRoot());
+    MessageRecorder boxes;
+    RegUser &form = openRegUser();
+    fill(form, "newuser", "secret1", "secret1", "12345");
+    form.BtnReg_Click();
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("无法连接服务器，请检查网络后重试！")});
+    QCOMPARE(boxTexts(form), (QStringList{"newuser", "secret1", "secret1", "12345"}));
+}
+
+void TestRegUser::okFillsFreshLogin()
+{
+    WriteRememberedSignIn(QStringLiteral("olduser"), QStringLiteral("oldpass"), RememberMark);
+    MessageRecorder boxes;
+    QPointer<RegUser> form = &openRegUser();
+    fill(*form, " newuser1 ", " pass123", "pass123 ", "13800000000");
+    bool checked = false;
+    boxes.onBox([&](const MessageBoxCall &call) {
+        QCOMPARE(call.text, QStringLiteral("注册成功！"));
+        // The sign-in window is loaded and filled, but not yet on the screen.
+        QVERIFY(FormRef<Login>::isLoaded());
+        Login *login = FormRef<Login>::ifLoaded();
+        QVERIFY(!login->isVisible());
+        QVERIFY(form && form->isVisible());
+        QCOMPARE(login->Uname()->text(), QStringLiteral("newuser1"));
+        QCOMPARE(login->Upass()->text(), QStringLiteral("pass123"));
+        QCOMPARE(login->RemUser()->text(), RememberMark); // what its load read
+        checked = true;
+    });
+    form->BtnReg_Click();
+    QVERIFY(checked);
+    QCOMPARE(boxes.texts(), QStringList{SoftConst::MsgSignUpOk});
+    Login *login = FormRef<Login>::ifLoaded();
+    QVERIFY(login && login->isVisible());
+    QCOMPARE(login->focusWidget(), login->Uname());
+    deleteClosedWindows();
+    QVERIFY(form.isNull());
+
+    // The new account signs in from there.
+    boxes.onBox({});
+    login->LoginBtn_Click();
+    QVERIFY(boxes.texts().size() == 1);
+    QVERIFY(mainFrameShown());
+    QCOMPARE(SignedInUser(), QStringLiteral("newuser1"));
+}
+
+void TestRegUser::typingWhileWaitingDoesNotChangeTheNewAccount()
+{
+    ScriptedHttpServer slow;
+    QVERIFY(slow.listen());
+    slow.setMode(ScriptedHttpServer::Mode::Trickle);
+    slow.setTrickleIntervalMs(10);
+    slow.setResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    setServiceBaseUrl(slow.baseUrl());
+    MessageRecorder boxes;
+    QPointer<RegUser> form = &openRegUser();
+    fill(*form, "newuser2", "pass123", "pass123", "13800000000");
+    bool typed = false;
+    QTimer::singleShot(100, form, [&] {
+        QCOMPARE(slow.requestCount(), 1);
+        for (QLineEdit *box : {form->Uname(), form->Upass()}) {
+            box->end(false);
+            QTest::keyClicks(box, QStringLiteral("zz"));
+        }
+        typed = true;
+    });
+    form->BtnReg_Click();
+    QVERIFY(typed);
+    QCOMPARE(boxes.texts(), QStringList{SoftConst::MsgSignUpOk});
+    Login *login = FormRef<Login>::ifLoaded();
+    QVERIFY(login && login->isVisible());
+    QCOMPARE(login->Uname()->text(), QStringLiteral("newuser2"));
+    QCOMPARE(login->Upass()->text(), QStringLiteral("pass123"));
+}
+
+void TestRegUser::backShowsFreshLogin()
+{
+    WriteRememberedSignIn(QStringLiteral("olduser"), QStringLiteral("oldpass"), RememberMark);
+    // Typed into a first sign-in window, then discarded on the way to sign-up.
+    Login &first = FormRef<Login>::get();
+    first.show();
+    first.Uname()->setText(QStringLiteral("typedname"));
+    first.RegBtn_Click();
+    deleteClosedWindows();
+    QVERIFY(!FormRef<Login>::isLoaded());
+
+    QPointer<RegUser> form = FormRef<RegUser>::ifLoaded();
+    QVERIFY(form);
+    fill(*form, "someone", "secret1", "secret1", "1");
+    QTest::mouseClick(form->BackLogin(), Qt::LeftButton);
+    Login *login = FormRef<Login>::ifLoaded();
+    QVERIFY(login && login->isVisible());
+    QCOMPARE(login->Uname()->text(), QStringLiteral("olduser"));
+    QCOMPARE(login->Upass()->text(), QStringLiteral("oldpass"));
+    QCOMPARE(login->RemUser()->text(), RememberMark);
+    deleteClosedWindows();
+    QVERIFY(form.isNull());
+    QVERIFY(accountRequests(m_service.log()).isEmpty());
+
+    // And the sign-up window comes back empty.
+    login->RegBtn_Click();
+    RegUser *again = FormRef<RegUser>::ifLoaded();
+    QVERIFY(again);
+    QCOMPARE(boxTexts(*again), (QStringList{"", "", "", ""}));
+}
+
+void TestRegUser::closingWhileWaitingEndsSilently()
+{
+    ScriptedHttpServer silent;
+    QVERIFY(silent.listen());
+    silent.setMode(ScriptedHttpServer::Mode::Silent);
+    setServiceBaseUrl(silent.baseUrl());
+    MessageRecorder boxes;
+    QPointer<RegUser> form = &openRegUser();
+    fill(*form, "newuser", "secret1", "secret1", "12345");
+    QTimer::singleShot(300, form, [&] { form->close(); });
+    QElapsedTimer clock;
+    clock.start();
+    form->BtnReg_Click();
+    QVERIFY(clock.elapsed() < 10000);
+    QVERIFY(boxes.texts().isEmpty());
+    QVERIFY(!FormRef<Login>::isLoaded());
+    deleteClosedWindows();
+    QVERIFY(form.isNull());
+}
+
+void TestRegUser::closeBoxEndsProgram()
+{
+    QVERIFY(test::closeBoxEndsProgram(QStringLiteral("reguser")));
+}
+
+int main(int argc, char *argv[])
+{
+    prepareEnvironment();
+    prepareFormsEnvironment();
+    QApplication app(argc, argv);
+    if (argc == 3 && app.arguments().at(1) == CloseBoxChildArgument)
+        return runCloseBoxChild(FormRef<RegUser>::get());
+    TestRegUser t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_reguser.moc"
