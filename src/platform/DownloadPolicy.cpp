@@ -48,9 +48,10 @@ QString DownloadFolder()
 QString PlainDownloadName(const QString &suggested)
 {
     QString name;
-    for (const QChar c : suggested) {
-        if (!isHidden(c.category()))
-            name += c == QLatin1Char('\\') ? QLatin1Char('/') : c;
+    // By code point: invisible format characters lie beyond U+FFFF too (tag characters).
+    for (const char32_t c : suggested.toUcs4()) {
+        if (!isHidden(QChar::category(c)))
+            name += c == U'\\' ? QStringView(u"/") : QStringView(QChar::fromUcs4(c));
     }
     name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     qsizetype start = 0;

@@ -194,6 +194,8 @@ void TestHostileDownloads::plainName_data()
     QTest::newRow("control characters") << "a\x01\x1f\x7f\tb\nc.txt"
                                         << "abc.txt";
     QTest::newRow("format characters") << QStringLiteral("x\u202Etxt.exe\u200B") << "xtxt.exe";
+    QTest::newRow("format characters beyond U+FFFF")
+        << QStringLiteral("a\U000E0041\U000E007Fb\U0001D173.txt") << "ab.txt";
     QTest::newRow("line separator") << QStringLiteral("a\u2028b") << "ab";
     QTest::newRow("Chinese") << QStringLiteral("../报告.txt") << QStringLiteral("报告.txt");
     QTest::newRow("dots only") << "..." << DefaultDownloadName;
