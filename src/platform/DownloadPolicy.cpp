@@ -4,6 +4,7 @@
 #include "UserActions.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -84,6 +85,10 @@ void DownloadPolicy::onDownloadRequested(QWebEngineDownloadRequest *download)
     m_asking = false;
     const QFileInfo chosen(path);
     if (!guard || path.isEmpty() || chosen.fileName().isEmpty())
+        return;
+    // The browser would follow a link standing at the chosen name, and make a file wherever it
+    // points. Saving under that name replaces the link itself, as it replaces a file.
+    if (chosen.isSymLink() && !QFile::remove(path))
         return;
     download->setDownloadDirectory(chosen.absolutePath());
     download->setDownloadFileName(chosen.fileName());
