@@ -60,6 +60,8 @@ private slots:
     void acceptableCookies();
     void heartbeatCarriesWhatTheBrowserHolds_data();
     void heartbeatCarriesWhatTheBrowserHolds();
+    void replyThatEndsACookieEndsItInBoth_data();
+    void replyThatEndsACookieEndsItInBoth();
 
 private:
     ReplyServer m_service;
@@ -191,6 +193,36 @@ void TestHostileCookies::heartbeatCarriesWhatTheBrowserHolds()
     QCOMPARE(names(sent), names(m_browser));
     QCOMPARE(sent.contains(name), kept);
     QVERIFY(sent.contains("good"));
+}
+
+void TestHostileCookies::replyThatEndsACookieEndsItInBoth_data()
+{
+    QTest::addColumn<QByteArray>("line"); // a Set-Cookie value that ends the cookie "gone"
+    QTest::newRow("Max-Age=0") << QByteArray("gone=; Path=/; Max-Age=0");
+    QTest::newRow("expiry in the past")
+        << QByteArray("gone=x; Path=/; Expires=Thu, 01 Jan 1970 00:00:01 GMT");
+}
+
+void TestHostileCookies::replyThatEndsACookieEndsItInBoth()
+{
+    QFETCH(QByteArray, line);
+    m_service.setReply("set", {"200 OK", "Set-Cookie: gone=1; Path=/\r\n", "ok"});
+    // The cookie that both keep comes after the one that ends.
+    m_service.setReply("end",
+                       {"200 OK", "Set-Cookie: " + line + "\r\nSet-Cookie: good=1\r\n", "ok"});
+    Inet inet;
+    QVERIFY(inet.OpenURL(m_service.baseUrl() + QStringLiteral("set")).ok());
+    QVERIFY(waitInEventLoop([this] { return m_browser.contains("gone"); }));
+    QVERIFY(inet.OpenURL(m_service.baseUrl() + QStringLiteral("end")).ok());
+    QVERIFY(waitInEventLoop([this] { return m_browser.contains("good"); }));
+    // The browser no longer sends it with pages either.
+    QVERIFY2(waitInEventLoop([this] { return !m_browser.contains("gone"); }, 5000),
+             names(m_browser).constData());
+
+    SendHeartbeat(inet);
+    const QList<ReplyServer::Request> beats = m_service.requestsFor("soft.asp");
+    QCOMPARE(beats.size(), 1);
+    QCOMPARE(names(cookieNames(beats.first().headers.value("cookie"))), names(m_browser));
 }
 
 int main(int argc, char **argv)

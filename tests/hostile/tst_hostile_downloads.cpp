@@ -99,6 +99,8 @@ private slots:
     void userChoosesWhereToSave_data();
     void userChoosesWhereToSave();
     void cancelledSaveWritesNothing();
+    void linkAtTheChosenNameIsReplaced_data();
+    void linkAtTheChosenNameIsReplaced();
     void oneClickLetsThePageHaveOneDownload();
     void clickLongAgoDoesNotCount();
 
@@ -196,6 +198,8 @@ void TestHostileDownloads::plainName_data()
     QTest::newRow("control characters") << "a\x01\x1f\x7f\tb\nc.txt"
                                         << "abc.txt";
     QTest::newRow("format characters") << QStringLiteral("x\u202Etxt.exe\u200B") << "xtxt.exe";
+    QTest::newRow("format characters beyond U+FFFF")
+        << QStringLiteral("a\U000E0041\U000E007Fb\U0001D173.txt") << "ab.txt";
     QTest::newRow("line separator") << QStringLiteral("a\u2028b") << "ab";
     QTest::newRow("Chinese") << QStringLiteral("../报告.txt") << QStringLiteral("报告.txt");
     QTest::newRow("dots only") << "..." << DefaultDownloadName;
@@ -279,6 +283,49 @@ void TestHostileDownloads::cancelledSaveWritesNothing()
     QCOMPARE(m_dialogs.size(), 1);
     QCOMPARE(m_accepted.size(), 0);
     QCOMPARE(savedFiles(), QStringList());
+}
+
+void TestHostileDownloads::linkAtTheChosenNameIsReplaced_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("link to nothing yet") << false;
+    QTest::newRow("link to a file elsewhere") << true;
+}
+
+void TestHostileDownloads::linkAtTheChosenNameIsReplaced()
+{
+    QFETCH(bool, targetExists);
+    // Someone who may write into the chosen folder has put a link there under the name the
+    // page suggests, pointing into the home.
+    const QString target = QDir::home().filePath(QStringLiteral(".config/autostart/x.desktop"));
+    QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+    const QString chosen = QDir(m_chosenFolder).filePath(attacks()[0].plainName);
+    QFile::remove(target);
+    QFile::remove(chosen);
+    if (targetExists) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("theirs");
+    }
+    QVERIFY(QFile::link(target, chosen));
+    m_files.setPage("links", readyPage(pageWideLink(dlPath(0))));
+    QVERIFY(m_window->open(m_files.baseUrl() + QStringLiteral("links")));
+    m_answerFolder = m_chosenFolder;
+    QVERIFY(m_window->clickUntil([&] { return !m_dialogs.isEmpty(); }));
+    QVERIFY(waitForDownloads(1));
+
+    QCOMPARE(m_accepted.size(), 1);
+    QCOMPARE(m_accepted[0]->state(), QWebEngineDownloadRequest::DownloadCompleted);
+    // The file took the link's place; nothing was made or changed where it pointed.
+    QVERIFY(!QFileInfo(chosen).isSymLink());
+    QCOMPARE(savedFiles(), QStringList{chosen});
+    QCOMPARE(QFileInfo::exists(target), targetExists);
+    if (targetExists) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("theirs"));
+        QVERIFY(file.remove());
+    }
 }
 
 void TestHostileDownloads::oneClickLetsThePageHaveOneDownload()

@@ -20,10 +20,12 @@ bool CookieJar::setCookiesFromUrl(const QList<QNetworkCookie> &cookies, const QU
         if (!IsCookieAcceptable(cookie, url))
             continue;
         cookie.normalize(url);
-        if (validateCookie(cookie, url) && insertCookie(cookie)) {
-            any = true;
-            emit cookieStored(cookie, url);
-        }
+        if (!validateCookie(cookie, url))
+            continue;
+        // A cookie that has already expired only ends its namesake (insertCookie gives
+        // false then); the browser must end its own as well.
+        any = insertCookie(cookie) || any;
+        emit cookieStored(cookie, url);
     }
     return any;
 }

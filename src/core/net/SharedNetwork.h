@@ -28,6 +28,7 @@ public:
     QList<QNetworkCookie> allCookies() const { return QNetworkCookieJar::allCookies(); }
 
 signals:
+    // A cookie stored from a reply, or one that has already expired and ended its namesake.
     void cookieStored(const QNetworkCookie &cookie, const QUrl &url);
 };
 

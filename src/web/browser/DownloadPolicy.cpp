@@ -6,6 +6,7 @@
 #include "widgets/SaveDialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -50,9 +51,10 @@ QString DownloadFolder()
 QString PlainDownloadName(const QString &suggested)
 {
     QString name;
-    for (const QChar c : suggested) {
-        if (!isHidden(c.category()))
-            name += c == QLatin1Char('\\') ? QLatin1Char('/') : c;
+    // By code point: invisible format characters lie beyond U+FFFF too (tag characters).
+    for (const char32_t c : suggested.toUcs4()) {
+        if (!isHidden(QChar::category(c)))
+            name += c == U'\\' ? QStringView(u"/") : QStringView(QChar::fromUcs4(c));
     }
     name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     qsizetype start = 0;
@@ -85,6 +87,10 @@ void DownloadPolicy::onDownloadRequested(QWebEngineDownloadRequest *download)
     m_asking = false;
     const QFileInfo chosen(path);
     if (!guard || path.isEmpty() || chosen.fileName().isEmpty())
+        return;
+    // The browser would follow a link standing at the chosen name, and make a file wherever it
+    // points. Saving under that name replaces the link itself, as it replaces a file.
+    if (chosen.isSymLink() && !QFile::remove(path))
         return;
     download->setDownloadDirectory(chosen.absolutePath());
     download->setDownloadFileName(chosen.fileName());

@@ -423,7 +423,8 @@ void TestWebForm::linkForNewWindowOpensInTheView()
     for (int attempt = 0; attempt < 10 && browser->url() != QUrl(target); ++attempt) {
         QWidget *surface = browser->focusProxy() ? browser->focusProxy() : browser;
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 40));
-        (void)QTest::qWaitFor([&] { return browser->url() == QUrl(target); }, 1000);
+        if (QTest::qWaitFor([&] { return browser->url() == QUrl(target); }, 1000))
+            break;
     }
     QCOMPARE(browser->url(), QUrl(target));
     QCOMPARE(loggedRequests(m_fixture.service, "helps.asp").value(0).query,
