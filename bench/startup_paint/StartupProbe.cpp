@@ -74,7 +74,7 @@ public:
             std::fprintf(stderr, "click_to_frame_ms %.1f\n", msSince(m_clickNs));
         }
         if (m_clicked && !m_connected && watched->inherits("QWebEngineView") &&
-            watched->objectName() == QLatin1String("WebBrowser")) {
+            watched->objectName() == QLatin1String("browser")) {
             m_connected = true;
             connect(watched, SIGNAL(loadFinished(bool)), this, SLOT(loaded(bool)));
             connect(watched, SIGNAL(loadStarted()), this, SLOT(started()));

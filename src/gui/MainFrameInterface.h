@@ -7,7 +7,9 @@
 // built for another one, which the loader then refuses like a missing module.
 namespace kelvo {
 
-inline constexpr int MainFrameInterfaceVersion = 1;
+class AppContext;
+
+inline constexpr int MainFrameInterfaceVersion = 2;
 
 class MainFrameModuleInterface
 {
@@ -22,8 +24,10 @@ public:
 } // namespace kelvo
 
 // The module's entry, exported under this name: its side of the interface for the program's
-// version, owned by the caller, or nullptr when the module was built for another version.
+// version, owned by the caller, or nullptr when the module was built for another version. The
+// context is the program's; it outlives what the module makes.
 #define KELVO_MAINFRAME_ENTRY "kelvo_mainframe_entry"
 extern "C" {
-using KelvoMainFrameEntry = kelvo::MainFrameModuleInterface *(*)(int interfaceVersion);
+using KelvoMainFrameEntry = kelvo::MainFrameModuleInterface *(*)(int interfaceVersion,
+                                                                 kelvo::AppContext &context);
 }

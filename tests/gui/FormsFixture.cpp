@@ -2,9 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "FormsFixture.h"
 
-#include "MainFrameModule.h"
-#include "service/SoftConst.h"
-#include "store/RememberedSignIn.h"
+#include "service/Texts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,58 +11,15 @@
 
 namespace kelvo::test {
 
-MessageRecorder::MessageRecorder()
-{
-    MessageBoxSeam::setHandler([this](const MessageBoxCall &call) {
-        // The main frame's refusal ends the process at once with exit code 0, which would
-        // pass for success: make it a failure instead.
-        if (call.text == SoftConst::MsgAlreadyRunning)
-            qFatal("the main frame refused to load as a second copy");
-        m_shown.append(call);
-        if (m_callback)
-            m_callback(call);
-    });
-}
-
-MessageRecorder::~MessageRecorder()
-{
-    MessageBoxSeam::setHandler({});
-}
-
-QStringList MessageRecorder::texts() const
-{
-    QStringList out;
-    for (const MessageBoxCall &call : m_shown)
-        out << call.text;
-    return out;
-}
-
-ProgramDir::ProgramDir()
-{
-    setProgramDirForTesting(m_dir.path());
-}
-
-ProgramDir::~ProgramDir()
-{
-    setProgramDirForTesting(QString());
-}
-
-QString ProgramDir::iniPath() const
-{
-    return QDir(m_dir.path()).filePath(QStringLiteral("myini.ini"));
-}
-
-bool ProgramDir::iniExists() const
-{
-    return QFile::exists(iniPath());
-}
+SignInFixture::SignInFixture()
+    : mainFrame(context, QStringLiteral(KELVO_MAINFRAME_MODULE)), flow(context, mainFrame)
+{}
 
 void prepareFormsEnvironment()
 {
     static QTemporaryDir runtime;
     if (runtime.isValid())
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    MainFrameModule::setModulePathForTesting(QStringLiteral(KELVO_MAINFRAME_MODULE));
 }
 
 QWidget *loadedMainFrame()

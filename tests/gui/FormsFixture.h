@@ -2,55 +2,33 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "widgets/MessageBox.h"
+#include "MainFrameLoader.h"
+#include "MessageRecorder.h"
+#include "signin/SignInFlow.h"
+#include "TestContext.h"
 
-#include <QList>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QWidget>
-
-#include <functional>
 
 namespace kelvo::test {
 
-// Answers every message box at once and keeps what it showed.
-class MessageRecorder
+// The program as main puts it together: a context of the test's own, the loader of this
+// build's main frame module and the flow of the account windows.
+struct SignInFixture
 {
-public:
-    MessageRecorder();
-    ~MessageRecorder();
-
-    QStringList texts() const;
-    const QList<MessageBoxCall> &shown() const { return m_shown; }
-    // Runs while the box is up, before it is answered.
-    void onBox(std::function<void(const MessageBoxCall &)> callback) { m_callback = callback; }
-
-private:
-    QList<MessageBoxCall> m_shown;
-    std::function<void(const MessageBoxCall &)> m_callback;
-};
-
-// A program directory of the test's own, so "myini.ini" lands there.
-class ProgramDir
-{
-public:
-    ProgramDir();
-    ~ProgramDir();
-    QString iniPath() const;
-    bool iniExists() const;
-
-private:
-    QTemporaryDir m_dir;
+    SignInFixture();
+    TestContext context;
+    MainFrameLoader mainFrame;
+    SignInFlow flow;
 };
 
 // After prepareEnvironment(): a private runtime folder, so the single-instance lock of the
-// main frame is this test's own and never meets a running client or another test; the main
-// frame comes from the module of this build.
+// main frame is this test's own and never meets a running client or another test.
 void prepareFormsEnvironment();
 
-// The main frame refuses a second load in one process (it takes the single-instance lock),
-// so tests hide it instead of closing it, and ask whether a sign-in showed it. It lives in
-// its module, so tests find it among the top-level windows by its class.
+// Closing the main frame sends the quit notice, so tests hide it instead of closing it, and ask
+// whether a sign-in showed it. It lives in its module, so tests find it among the top-level
+// windows by its class.
 QWidget *loadedMainFrame();
 bool mainFrameShown();
 

@@ -3,16 +3,18 @@
 // Pages that try to save files: by themselves, with names that climb out of the download
 // folder or hide the file, after a redirect to another host. Nothing is saved without the
 // user's click and choice, and what is saved lands, plainly named, in the folder chosen.
+#include "MessageRecorder.h"
 #include "PageWindow.h"
 #include "ReplyServer.h"
+#include "TestContext.h"
 #include "TestEnvironment.h"
 
+#include "browser/BrowserEngine.h"
 #include "browser/BrowserProfile.h"
 #include "browser/BrowserView.h"
 #include "browser/DownloadPolicy.h"
 #include "browser/UserActions.h"
 #include "BrowserEnvironment.h"
-#include "widgets/SaveDialog.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -111,6 +113,9 @@ private:
 
     ReplyServer m_files;
     ReplyServer m_otherHost;
+    TestContext m_context;
+    MessageRecorder m_boxes{m_context};
+    BrowserEngine m_engine{m_context}; // goes after the window
     std::unique_ptr<PageWindow> m_window;
     QList<SaveDialogCall> m_dialogs;
     QString m_answerFolder; // empty: the user cancels
@@ -130,7 +135,7 @@ void TestHostileDownloads::initTestCase()
                                      "Content-Disposition: " +
                                          list[i].disposition + "\r\n",
                                      Payload + QByteArray::number(i)});
-    m_window = std::make_unique<PageWindow>();
+    m_window = std::make_unique<PageWindow>(m_engine);
     // Connected after the profile's own handler: sees whether it accepted.
     connect(m_window->profile().profile(), &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest *download) {
@@ -138,7 +143,7 @@ void TestHostileDownloads::initTestCase()
                 if (download->state() != QWebEngineDownloadRequest::DownloadRequested)
                     m_accepted << download;
             });
-    SaveDialogSeam::setHandler([this](const SaveDialogCall &call) {
+    m_boxes.onSaveDialog([this](const SaveDialogCall &call) {
         m_dialogs << call;
         return m_answerFolder.isEmpty() ? QString() : QDir(m_answerFolder).filePath(call.fileName);
     });
@@ -150,7 +155,7 @@ void TestHostileDownloads::initTestCase()
 
 void TestHostileDownloads::cleanupTestCase()
 {
-    SaveDialogSeam::setHandler({});
+    m_boxes.onSaveDialog({});
     m_window.reset();
 }
 
@@ -231,10 +236,10 @@ void TestHostileDownloads::pageCannotDownloadByItself()
     m_otherHost.setRedirect("start", m_files.baseUrl() + QStringLiteral("auto"));
     // The user's last click went elsewhere in the window.
     QTest::mouseClick(m_window->elsewhere(), Qt::LeftButton);
-    m_window->view()->Navigate(m_otherHost.baseUrl() + QStringLiteral("start"));
+    m_window->view()->navigate(m_otherHost.baseUrl() + QStringLiteral("start"));
     QVERIFY(waitForDownloads(count + 1));
     // A start page that is a download itself.
-    m_window->view()->Navigate(m_files.baseUrl() + QString::fromLatin1(dlPath(0)));
+    m_window->view()->navigate(m_files.baseUrl() + QString::fromLatin1(dlPath(0)));
     QVERIFY(waitForDownloads(count + 2));
 
     QCOMPARE(m_dialogs.size(), 0);

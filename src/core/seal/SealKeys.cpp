@@ -43,13 +43,6 @@ private:
     unsigned char *m_bytes = nullptr;
 };
 
-CachedKey &cached(SealKeySource source)
-{
-    static CachedKey keyring;
-    static CachedKey keyFile;
-    return source == SealKeySource::Keyring ? keyring : keyFile;
-}
-
 void obtainKeyringKey(CachedKey &key, bool create)
 {
     SealKeyring keyring(KeyringWaitMs);
@@ -86,12 +79,22 @@ void obtainFileKey(CachedKey &key, bool create)
 
 } // namespace
 
-const unsigned char *sealKey(SealKeySource source, bool create)
+struct SealKeys::Cache
 {
-    static const bool sodiumReady = sodium_init() >= 0;
-    if (!sodiumReady)
+    CachedKey keyring;
+    CachedKey keyFile;
+};
+
+SealKeys::SealKeys() : m_cache(std::make_unique<Cache>()) {}
+
+SealKeys::~SealKeys() = default;
+
+const unsigned char *SealKeys::key(SealKeySource source, bool create)
+{
+    // Safe to call again; it sets up libsodium's random source once per process.
+    if (sodium_init() < 0)
         return nullptr;
-    CachedKey &key = cached(source);
+    CachedKey &key = source == SealKeySource::Keyring ? m_cache->keyring : m_cache->keyFile;
     if (key.state == State::Present)
         return key.buffer();
     if (!key.buffer())

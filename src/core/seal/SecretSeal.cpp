@@ -30,11 +30,11 @@ void wipe(QByteArray &bytes)
 
 } // namespace
 
-QString SealedPasswordWith(SealKeySource source, const QString &password)
+QString SealedPasswordWith(SealKeys &keys, SealKeySource source, const QString &password)
 {
     if (password.isEmpty())
         return {};
-    const unsigned char *key = sealKey(source, true);
+    const unsigned char *key = keys.key(source, true);
     if (!key)
         return {};
     const QByteArray &prefix = prefixOf(source);
@@ -56,12 +56,12 @@ QString SealedPasswordWith(SealKeySource source, const QString &password)
     return QString::fromLatin1(prefix + text);
 }
 
-QString SealedPassword(const QString &password)
+QString SealedPassword(SealKeys &keys, const QString &password)
 {
-    const QString sealed = SealedPasswordWith(SealKeySource::Keyring, password);
+    const QString sealed = SealedPasswordWith(keys, SealKeySource::Keyring, password);
     if (!sealed.isEmpty())
         return sealed;
-    return SealedPasswordWith(SealKeySource::KeyFile, password);
+    return SealedPasswordWith(keys, SealKeySource::KeyFile, password);
 }
 
 bool IsSealedForm(const QString &text)
@@ -80,7 +80,7 @@ bool IsSealedForm(const QString &text)
     return true;
 }
 
-std::optional<QString> UnsealedPassword(const QString &sealed)
+std::optional<QString> UnsealedPassword(SealKeys &keys, const QString &sealed)
 {
     const QByteArray text = sealed.toLatin1();
     SealKeySource source;
@@ -100,7 +100,7 @@ std::optional<QString> UnsealedPassword(const QString &sealed)
                           Base64Variant) != 0 ||
         size < NonceBytes + TagBytes)
         return std::nullopt;
-    const unsigned char *key = sealKey(source, false);
+    const unsigned char *key = keys.key(source, false);
     if (!key)
         return std::nullopt;
 

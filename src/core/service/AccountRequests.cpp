@@ -3,19 +3,14 @@
 #include "AccountRequests.h"
 
 #include "Addresses.h"
-#include "net/Inet.h"
-#include "SoftConst.h"
+#include "AppContext.h"
+#include "net/TransferControl.h"
+#include "Texts.h"
 
 #include <QCoreApplication>
 
 namespace kelvo {
 namespace {
-
-QString &signedInUser()
-{
-    static QString user;
-    return user;
-}
 
 AccountReply outcomeOf(const TransferResult &result, AccountRequestKind kind)
 {
@@ -68,78 +63,64 @@ QString AccountReplyMessage(AccountReply reply, AccountRequestKind kind)
     const bool signUp = kind == AccountRequestKind::SignUpKind;
     switch (reply) {
     case AccountReply::Ok:
-        return signUp ? SoftConst::MsgSignUpOk : QString();
+        return signUp ? Texts::MsgSignUpOk : QString();
     case AccountReply::Closed:
-        return signUp ? SoftConst::MsgSignUpClosed : SoftConst::MsgSignInRejected;
+        return signUp ? Texts::MsgSignUpClosed : Texts::MsgSignInRejected;
     case AccountReply::ServerError:
-        return SoftConst::MsgServerError;
+        return Texts::MsgServerError;
     case AccountReply::Rejected:
-        return signUp ? SoftConst::MsgSignUpRejected : SoftConst::MsgSignInRejected;
+        return signUp ? Texts::MsgSignUpRejected : Texts::MsgSignInRejected;
     case AccountReply::Unreachable:
-        return SoftConst::MsgUnreachable;
+        return Texts::MsgUnreachable;
     case AccountReply::Abandoned:
         break;
     }
     return {};
 }
 
-AccountReply SignIn(SignInWindow &window, SentFields *sent)
+AccountReply SignIn(const AppContext &context, SignInWindow &window, SentFields *sent)
 {
-    Inet &inet = window.loginInet();
-    inet.Cancel();
+    TransferControl &transfer = window.signInTransfer();
+    transfer.cancel();
     QCoreApplication::processEvents();
-    const SentFields read{window.unameText(), window.upassText(), {}};
+    const SentFields read{window.userNameText(), window.passwordText(), {}};
     if (sent)
         *sent = read;
-    const QString uname = TrimBlanks(read.uname);
-    const QString upass = TrimBlanks(read.upass);
-    const QString address = ServiceAddress(Soft, {{QStringLiteral("do"), QStringLiteral("login")},
-                                                  {QStringLiteral("uname"), uname},
-                                                  {QStringLiteral("upass"), upass}});
-    return outcomeOf(inet.OpenURL(address), AccountRequestKind::SignInKind);
+    const QString address = ServiceAddress(context, Soft,
+                                           {{QStringLiteral("do"), QStringLiteral("login")},
+                                            {QStringLiteral("uname"), TrimBlanks(read.userName)},
+                                            {QStringLiteral("upass"), TrimBlanks(read.password)}});
+    return outcomeOf(transfer.fetch(address), AccountRequestKind::SignInKind);
 }
 
-AccountReply SignUp(SignUpWindow &window, SentFields *sent)
+AccountReply SignUp(const AppContext &context, SignUpWindow &window, SentFields *sent)
 {
-    Inet &inet = window.regInet();
-    inet.Cancel();
+    TransferControl &transfer = window.signUpTransfer();
+    transfer.cancel();
     QCoreApplication::processEvents();
-    const SentFields read{window.unameText(), window.upassText(), window.uinfoText()};
+    const SentFields read{window.userNameText(), window.passwordText(), window.contactText()};
     if (sent)
         *sent = read;
-    const QString uname = TrimBlanks(read.uname);
-    const QString upass = TrimBlanks(read.upass);
-    const QString uinfo = TrimBlanks(read.uinfo);
-    const QString address = ServiceAddress(Soft, {{QStringLiteral("do"), QStringLiteral("reg")},
-                                                  {QStringLiteral("uname"), uname},
-                                                  {QStringLiteral("upass"), upass},
-                                                  {QStringLiteral("uinfo"), uinfo}});
-    return outcomeOf(inet.OpenURL(address), AccountRequestKind::SignUpKind);
+    const QString address = ServiceAddress(context, Soft,
+                                           {{QStringLiteral("do"), QStringLiteral("reg")},
+                                            {QStringLiteral("uname"), TrimBlanks(read.userName)},
+                                            {QStringLiteral("upass"), TrimBlanks(read.password)},
+                                            {QStringLiteral("uinfo"), TrimBlanks(read.contact)}});
+    return outcomeOf(transfer.fetch(address), AccountRequestKind::SignUpKind);
 }
 
-void SendHeartbeat(Inet &inet1)
+void SendHeartbeat(const AppContext &context, TransferControl &transfer)
 {
-    if (inet1.isBusy())
+    if (transfer.isBusy())
         return;
-    const QString address =
-        ServiceAddress(Soft, {{QStringLiteral("do"), QStringLiteral("lasttime")},
-                              {QStringLiteral("uname"), SignedInUser()}});
-    inet1.OpenURL(address);
+    transfer.fetch(ServiceAddress(context, Soft,
+                                  {{QStringLiteral("do"), QStringLiteral("lasttime")},
+                                   {QStringLiteral("uname"), context.signedInUser()}}));
 }
 
-void SendQuitNotice(Inet &inetout)
+void SendQuitNotice(const AppContext &context, TransferControl &transfer)
 {
-    inetout.OpenURL(StampedAddress(QStringLiteral("quit.asp")));
-}
-
-QString SignedInUser()
-{
-    return signedInUser();
-}
-
-void setSignedInUser(const QString &uname)
-{
-    signedInUser() = uname;
+    transfer.fetch(StampedAddress(context, QStringLiteral("quit.asp")));
 }
 
 } // namespace kelvo

@@ -8,7 +8,8 @@
 
 namespace kelvo {
 
-class Inet;
+class AppContext;
+class TransferControl;
 
 enum class AccountRequestKind
 {
@@ -18,7 +19,7 @@ enum class AccountRequestKind
 
 // Ok, Closed, ServerError and Rejected classify a reply body that arrived. Unreachable and
 // Abandoned are the client's own outcomes for a transfer that brought no body: Unreachable
-// when it failed (the window shows SoftConst::MsgUnreachable), Abandoned when a newer
+// when it failed (the window shows Texts::MsgUnreachable), Abandoned when a newer
 // request or the window's closing cancelled it (the caller ends silently, touching nothing).
 enum class AccountReply
 {
@@ -41,39 +42,38 @@ class KELVO_CORE_EXPORT SignInWindow
 {
 public:
     virtual ~SignInWindow() = default;
-    virtual Inet &loginInet() = 0;
-    virtual QString unameText() const = 0;
-    virtual QString upassText() const = 0;
+    virtual TransferControl &signInTransfer() = 0;
+    virtual QString userNameText() const = 0;
+    virtual QString passwordText() const = 0;
 };
 
 class KELVO_CORE_EXPORT SignUpWindow
 {
 public:
     virtual ~SignUpWindow() = default;
-    virtual Inet &regInet() = 0;
-    virtual QString unameText() const = 0;
-    virtual QString upassText() const = 0;
-    virtual QString uinfoText() const = 0;
+    virtual TransferControl &signUpTransfer() = 0;
+    virtual QString userNameText() const = 0;
+    virtual QString passwordText() const = 0;
+    virtual QString contactText() const = 0;
 };
 
 // The field texts as a sign-in or sign-up read them, untrimmed: what follows the reply uses
 // these, not what the fields hold by then, since the user may type while the reply is awaited.
 struct KELVO_CORE_EXPORT SentFields
 {
-    QString uname;
-    QString upass;
-    QString uinfo;
+    QString userName;
+    QString password;
+    QString contact;
 };
 
-KELVO_CORE_EXPORT AccountReply SignIn(SignInWindow &window, SentFields *sent = nullptr);
-KELVO_CORE_EXPORT AccountReply SignUp(SignUpWindow &window, SentFields *sent = nullptr);
-// inet1 is the content view's control; a call while an earlier heartbeat still runs sends none.
-KELVO_CORE_EXPORT void SendHeartbeat(Inet &inet1);
-KELVO_CORE_EXPORT void SendQuitNotice(Inet &inetout);
-
-// The user-name text of the last successful sign-in, untrimmed.
-KELVO_CORE_EXPORT QString SignedInUser();
-KELVO_CORE_EXPORT void setSignedInUser(const QString &uname);
+KELVO_CORE_EXPORT AccountReply SignIn(const AppContext &context, SignInWindow &window,
+                                      SentFields *sent = nullptr);
+KELVO_CORE_EXPORT AccountReply SignUp(const AppContext &context, SignUpWindow &window,
+                                      SentFields *sent = nullptr);
+// The heartbeat names the context's signed-in user; a call while an earlier heartbeat still
+// runs on the same control sends none.
+KELVO_CORE_EXPORT void SendHeartbeat(const AppContext &context, TransferControl &transfer);
+KELVO_CORE_EXPORT void SendQuitNotice(const AppContext &context, TransferControl &transfer);
 
 // Trimming as the client does it everywhere: blanks (U+0020) only, at both ends.
 KELVO_CORE_EXPORT QString TrimBlanks(const QString &text);

@@ -2,17 +2,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "Addresses.h"
 
-#include "Clock.h"
+#include "AppContext.h"
 #include "net/Gbk.h"
 
 namespace kelvo {
 namespace {
-
-QString &baseUrl()
-{
-    static QString root = QStringLiteral(KELVO_SERVICE_BASE_URL);
-    return root;
-}
 
 // The long time form without its time-zone part: "t" goes, with the blanks, brackets and
 // comma that held it. CLDR's day period "B", which Qt would print as a letter, reads as "AP".
@@ -57,16 +51,6 @@ QString longTimeFormatWithoutZone(const QLocale &locale)
 
 } // namespace
 
-QString ServiceBaseUrl()
-{
-    return baseUrl();
-}
-
-void setServiceBaseUrl(const QString &root)
-{
-    baseUrl() = root;
-}
-
 QString RequestStampAt(const QDateTime &moment, const QLocale &locale)
 {
     const QDate date = moment.date();
@@ -78,9 +62,9 @@ QString RequestStampAt(const QDateTime &moment, const QLocale &locale)
     return day + QLatin1Char(' ') + locale.toString(whole, longTimeFormatWithoutZone(locale));
 }
 
-QString RequestStamp()
+QString RequestStamp(const AppContext &context)
 {
-    return RequestStampAt(Clock::now(), QLocale::system());
+    return RequestStampAt(context.now(), QLocale::system());
 }
 
 QString EncodeQueryValue(const QString &value)
@@ -105,9 +89,10 @@ QString EncodeQueryValue(const QString &value)
     return out;
 }
 
-QString ServiceAddress(const QString &path, const QList<QueryPair> &query)
+QString ServiceAddress(const AppContext &context, const QString &path,
+                       const QList<QueryPair> &query)
 {
-    QString address = ServiceBaseUrl() + path;
+    QString address = context.serviceRoot() + path;
     for (qsizetype i = 0; i < query.size(); ++i) {
         address += i == 0 ? QLatin1Char('?') : QLatin1Char('&');
         address += query[i].key + QLatin1Char('=') + EncodeQueryValue(query[i].value);
@@ -115,9 +100,9 @@ QString ServiceAddress(const QString &path, const QList<QueryPair> &query)
     return address;
 }
 
-QString StampedAddress(const QString &path)
+QString StampedAddress(const AppContext &context, const QString &path)
 {
-    return ServiceAddress(path, {{QStringLiteral("t"), RequestStamp()}});
+    return ServiceAddress(context, path, {{QStringLiteral("t"), RequestStamp(context)}});
 }
 
 } // namespace kelvo

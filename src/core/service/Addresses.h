@@ -17,17 +17,18 @@ struct KELVO_CORE_EXPORT QueryPair
     QString value;
 };
 
-// The service root, "http://…/" or "https://…/"; set once at start (see ServiceRoot.h).
-KELVO_CORE_EXPORT QString ServiceBaseUrl();
-KELVO_CORE_EXPORT void setServiceBaseUrl(const QString &root);
+class AppContext;
 
-// The stamp for the present moment, in the user's short-date and long-time forms.
-KELVO_CORE_EXPORT QString RequestStamp();
+// The stamp for the context's present moment, in the user's short-date and long-time forms.
+KELVO_CORE_EXPORT QString RequestStamp(const AppContext &context);
 // The same rule for a given moment and locale.
 KELVO_CORE_EXPORT QString RequestStampAt(const QDateTime &moment, const QLocale &locale);
 
 KELVO_CORE_EXPORT QString EncodeQueryValue(const QString &value);
-KELVO_CORE_EXPORT QString ServiceAddress(const QString &path, const QList<QueryPair> &query = {});
-KELVO_CORE_EXPORT QString StampedAddress(const QString &path);
+// The address of path under the context's service root, with the query in its order.
+KELVO_CORE_EXPORT QString ServiceAddress(const AppContext &context, const QString &path,
+                                         const QList<QueryPair> &query = {});
+// The same with the one pair t = the stamp, read at this moment.
+KELVO_CORE_EXPORT QString StampedAddress(const AppContext &context, const QString &path);
 
 } // namespace kelvo

@@ -8,30 +8,29 @@
 
 namespace kelvo {
 
+class AppContext;
+
 // The last user name, password and remember text of the sign-in window, kept in "myini.ini".
 struct KELVO_CORE_EXPORT RememberedSignIn
 {
-    QString Uname;
-    QString Upass; // in plain text, after unsealing
-    QString RemUser;
+    QString userName;     // "Uname"
+    QString password;     // "Upass", in plain text after unsealing
+    QString rememberText; // "RemUser"
 };
 
 // Remembering is on exactly when "RemUser" holds this text.
 inline const QString RememberMark = QStringLiteral("√");
 
 // Never fails: whatever cannot be read comes back as the empty text.
-KELVO_CORE_EXPORT RememberedSignIn ReadRememberedSignIn();
+KELVO_CORE_EXPORT RememberedSignIn ReadRememberedSignIn(AppContext &context);
 
-// Writes "Uname", "Upass" (sealed) and "RemUser" in that order, each by itself. A failed write
-// is not reported; the file keeps what it held for that key.
-KELVO_CORE_EXPORT void WriteRememberedSignIn(const QString &uname, const QString &upass,
-                                             const QString &remUser);
+// Writes "Uname", "Upass" (sealed under the context's keys) and "RemUser" in that order, in one
+// replacement of the file. A failed write is not reported; the file keeps what it held.
+KELVO_CORE_EXPORT void WriteRememberedSignIn(AppContext &context, const QString &userName,
+                                             const QString &password, const QString &rememberText);
 
-// The file in use: "myini.ini" in the program's directory, or in the user's configuration
-// folder where the program's directory cannot be written.
-KELVO_CORE_EXPORT QString RememberedSignInFile();
-
-// Tests: the folder that stands for the program's directory (empty: the real one).
-KELVO_CORE_EXPORT void setProgramDirForTesting(const QString &dir);
+// The file in use: "myini.ini" in the context's program folder, or in the user's configuration
+// folder where the program's folder cannot be written.
+KELVO_CORE_EXPORT QString RememberedSignInFile(const AppContext &context);
 
 } // namespace kelvo

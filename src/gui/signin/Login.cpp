@@ -2,19 +2,16 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "Login.h"
 
-#include "FormRef.h"
-#include "MainFrameModule.h"
-#include "RegUser.h"
-#include "service/SoftConst.h"
+#include "AppContext.h"
+#include "MainFrameOpener.h"
+#include "service/Texts.h"
 #include "SignInLayout.h"
-#include "skin/SkinH.h"
+#include "skin/Skin.h"
 #include "store/RememberedSignIn.h"
 #include "widgets/ClickArea.h"
-#include "widgets/MessageBox.h"
 #include "widgets/TextBox.h"
 #include "widgets/ToggleLabel.h"
 
-#include <QCloseEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -36,125 +33,113 @@ QFont songTiBold9()
 
 } // namespace
 
-Login::Login(QWidget *parent)
-    : PictureForm(QStringLiteral(":/pictures/login.jpg"),
-                  layout::pixelSize(L::ClientWidth, L::ClientHeight), parent)
+Login::Login(AppContext &context, MainFrameOpener &mainFrame, QWidget *parent)
+    : AccountWindow(context, AccountRequestKind::SignInKind, QStringLiteral(":/pictures/login.jpg"),
+                    layout::pixelSize(L::ClientWidth, L::ClientHeight), parent),
+      m_mainFrame(mainFrame)
 {
-    setWindowTitle(SoftConst::FrameCaption);
+    setWindowTitle(Texts::FrameCaption);
     setBackgroundRole(QPalette::Button); // the strip below the picture shows the button face
 
-    m_uname = makeTextBox(this, QStringLiteral("用户名"), {});
-    m_uname->setGeometry(L::Uname.pixels());
-    m_upass = makeTextBox(this, QStringLiteral("密码"), {.password = true});
-    m_upass->setGeometry(L::Upass.pixels());
-    m_upass->setFont(songTiBold9());
+    m_userName = makeTextBox(this, QStringLiteral("用户名"), {});
+    m_userName->setGeometry(L::Uname.pixels());
+    m_password = makeTextBox(this, QStringLiteral("密码"), {.password = true});
+    m_password->setGeometry(L::Upass.pixels());
+    m_password->setFont(songTiBold9());
 
-    m_remUser = new ToggleLabel(QStringLiteral("记住密码"), RememberMark, this);
-    m_remUser->setGeometry(L::RemUser.pixels());
-    m_remUser->setFont(songTiBold9());
-    m_remUser->setAlignment(Qt::AlignCenter);
-    m_remUser->setAutoFillBackground(true);
-    m_remUser->setBackgroundRole(QPalette::Button);
-    QPalette red = m_remUser->palette();
+    m_remember = new ToggleLabel(QStringLiteral("记住密码"), RememberMark, this);
+    m_remember->setGeometry(L::RemUser.pixels());
+    m_remember->setFont(songTiBold9());
+    m_remember->setAlignment(Qt::AlignCenter);
+    m_remember->setAutoFillBackground(true);
+    m_remember->setBackgroundRole(QPalette::Button);
+    QPalette red = m_remember->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    m_remUser->setPalette(red);
+    m_remember->setPalette(red);
 
-    m_loginBtn = new ClickArea(QStringLiteral("登录"), this);
-    m_loginBtn->setGeometry(L::LoginBtn.pixels());
-    m_loginBtn->setCursor(Qt::ArrowCursor);
-    m_regBtn = new ClickArea(QStringLiteral("注册"), this);
-    m_regBtn->setGeometry(L::RegBtn.pixels());
+    m_signInArea = new ClickArea(QStringLiteral("登录"), this);
+    m_signInArea->setGeometry(L::LoginBtn.pixels());
+    m_signInArea->setCursor(Qt::ArrowCursor);
+    m_signUpArea = new ClickArea(QStringLiteral("注册"), this);
+    m_signUpArea->setGeometry(L::RegBtn.pixels());
 
-    setTabOrder(m_uname, m_upass);
-    m_uname->setFocus();
+    setTabOrder(m_userName, m_password);
+    m_userName->setFocus();
 
-    connect(m_loginBtn, &ClickArea::clicked, this, &Login::LoginBtn_Click);
-    connect(m_regBtn, &ClickArea::clicked, this, &Login::RegBtn_Click);
-    connect(m_remUser, &ToggleLabel::clicked, this, &Login::RemUser_Click);
+    connect(m_signInArea, &ClickArea::clicked, this, &Login::signInClicked);
+    connect(m_signUpArea, &ClickArea::clicked, this, &Login::signUpClicked);
+    connect(m_remember, &ToggleLabel::clicked, this, &Login::toggleRemember);
 }
 
-void Login::Form_Load()
+void Login::load()
 {
     QFile skinFile(QStringLiteral(":/CUSTOM/101"));
     QByteArray skin;
     if (skinFile.open(QIODevice::ReadOnly))
         skin = skinFile.readAll();
     // Without a skin the program runs unskinned; the result changes nothing here.
-    SkinH_Attach_Res(reinterpret_cast<const unsigned char *>(skin.constData()),
-                     static_cast<int>(skin.size()), "", 0, 0, 0);
+    applySkin(skin);
 
-    const RememberedSignIn remembered = ReadRememberedSignIn();
-    m_uname->setText(remembered.Uname);
-    m_upass->setText(remembered.Upass);
-    m_remUser->setCaption(remembered.RemUser);
+    const RememberedSignIn remembered = ReadRememberedSignIn(context());
+    m_userName->setText(remembered.userName);
+    m_password->setText(remembered.password);
+    m_remember->setCaption(remembered.rememberText);
 }
 
-void Login::RemUser_Click()
+void Login::toggleRemember()
 {
-    m_remUser->setCaption(m_remUser->text().isEmpty() ? RememberMark : QString());
+    m_remember->setCaption(m_remember->text().isEmpty() ? RememberMark : QString());
 }
 
-void Login::LoginBtn_Click()
+void Login::signInClicked()
 {
-    if (TrimBlanks(m_uname->text()).isEmpty()) {
-        MsgBox(this, SoftConst::MsgEnterUserName);
-        m_uname->setFocus();
+    if (TrimBlanks(m_userName->text()).isEmpty()) {
+        refuse(Texts::MsgEnterUserName, m_userName);
         return;
     }
-    if (TrimBlanks(m_upass->text()).isEmpty()) {
-        MsgBox(this, SoftConst::MsgEnterPassword);
-        m_upass->setFocus();
+    if (TrimBlanks(m_password->text()).isEmpty()) {
+        refuse(Texts::MsgEnterPassword, m_password);
         return;
     }
-    if (m_remUser->text() == RememberMark)
-        WriteRememberedSignIn(m_uname->text(), m_upass->text(), RememberMark);
+    if (m_remember->text() == RememberMark)
+        WriteRememberedSignIn(context(), m_userName->text(), m_password->text(), RememberMark);
     else
-        WriteRememberedSignIn(QString(), QString(), QString());
+        WriteRememberedSignIn(context(), QString(), QString(), QString());
 
-    const QPointer<Login> self(this);
     SentFields sent;
-    const AccountReply reply = SignIn(*this, &sent);
-    // A newer click or the window's closing took over: this one ends without a trace.
-    if (reply == AccountReply::Abandoned || !self)
+    if (request(&sent) != AccountReply::Ok)
         return;
-    if (reply != AccountReply::Ok) {
-        MsgBox(this, AccountReplyMessage(reply, AccountRequestKind::SignInKind));
-        return;
-    }
     // The name that signed in, as the field held it then.
-    setSignedInUser(sent.uname);
-    if (!MainFrameModule::showMainFrame()) {
+    context().setSignedInUser(sent.userName);
+    const QPointer<Login> self(this);
+    if (!m_mainFrame.showMainFrame()) {
         // A broken installation: the user can still close the window or try again.
-        MsgBox(this, SoftConst::MsgMainFrameMissing);
+        showMessage(Texts::MsgMainFrameMissing);
         return;
     }
     if (self)
         close();
 }
 
-void Login::RegBtn_Click()
+void Login::signUpClicked()
 {
-    FormRef<RegUser>::get().show();
+    emit signUpRequested();
     close();
 }
 
-QString Login::unameText() const
+AccountReply Login::sendRequest(SentFields *sent)
 {
-    return m_uname->text();
+    return SignIn(context(), *this, sent);
 }
 
-QString Login::upassText() const
+QString Login::userNameText() const
 {
-    return m_upass->text();
+    return m_userName->text();
 }
 
-void Login::closeEvent(QCloseEvent *event)
+QString Login::passwordText() const
 {
-    // A sign-in still waiting ends with the window.
-    LoginInet.Cancel();
-    PictureForm::closeEvent(event);
+    return m_password->text();
 }
-
-template class FormRef<Login>;
 
 } // namespace kelvo

@@ -2,57 +2,55 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "AccountWindow.h"
 #include "kelvo_gui_export.h"
-
-#include "FormRef.h"
-#include "net/Inet.h"
-#include "service/AccountRequests.h"
-#include "widgets/PictureForm.h"
 
 class QLineEdit;
 
 namespace kelvo {
 
 class ClickArea;
+class MainFrameOpener;
 class ToggleLabel;
 
 // The sign-in window, the program's start-up window.
-class KELVO_GUI_EXPORT Login : public PictureForm, public SignInWindow
+class KELVO_GUI_EXPORT Login : public AccountWindow, public SignInWindow
 {
     Q_OBJECT
 public:
-    explicit Login(QWidget *parent = nullptr);
-    void runLoad() { Form_Load(); }
+    Login(AppContext &context, MainFrameOpener &mainFrame, QWidget *parent = nullptr);
 
-    void Form_Load();
-    void LoginBtn_Click();
-    void RegBtn_Click();
-    void RemUser_Click();
+    // Skin, then the remembered values; it runs before anything else touches the window.
+    void load();
+    void signInClicked();
+    void signUpClicked();
+    void toggleRemember();
 
-    QLineEdit *Uname() const { return m_uname; }
-    QLineEdit *Upass() const { return m_upass; }
-    ToggleLabel *RemUser() const { return m_remUser; }
-    ClickArea *LoginBtn() const { return m_loginBtn; }
-    ClickArea *RegBtn() const { return m_regBtn; }
+    QLineEdit *userNameBox() const { return m_userName; }
+    QLineEdit *passwordBox() const { return m_password; }
+    ToggleLabel *rememberToggle() const { return m_remember; }
+    ClickArea *signInArea() const { return m_signInArea; }
+    ClickArea *signUpArea() const { return m_signUpArea; }
 
     // SignInWindow
-    Inet &loginInet() override { return LoginInet; }
-    QString unameText() const override;
-    QString upassText() const override;
+    TransferControl &signInTransfer() override { return transfer(); }
+    QString userNameText() const override;
+    QString passwordText() const override;
+
+signals:
+    // The sign-up area was clicked; the sign-up window is to show before this one closes.
+    void signUpRequested();
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    AccountReply sendRequest(SentFields *sent) override;
 
 private:
-    QLineEdit *m_uname;
-    QLineEdit *m_upass;
-    ToggleLabel *m_remUser;
-    ClickArea *m_loginBtn;
-    ClickArea *m_regBtn;
-    Inet LoginInet;
+    MainFrameOpener &m_mainFrame;
+    QLineEdit *m_userName;
+    QLineEdit *m_password;
+    ToggleLabel *m_remember;
+    ClickArea *m_signInArea;
+    ClickArea *m_signUpArea;
 };
-
-// One window of this kind for the whole program, the tests' included.
-extern template class KELVO_GUI_EXPORT FormRef<Login>;
 
 } // namespace kelvo

@@ -2,15 +2,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "RegUser.h"
 
-#include "FormRef.h"
-#include "Login.h"
-#include "service/SoftConst.h"
+#include "service/Texts.h"
 #include "SignInLayout.h"
 #include "widgets/ClickArea.h"
-#include "widgets/MessageBox.h"
 #include "widgets/TextBox.h"
 
-#include <QCloseEvent>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -29,119 +25,103 @@ qsizetype lengthOf(const QString &text)
 
 } // namespace
 
-RegUser::RegUser(QWidget *parent)
-    : PictureForm(QStringLiteral(":/pictures/reguser.jpg"),
-                  layout::pixelSize(R::ClientWidth, R::ClientHeight), parent)
+RegUser::RegUser(AppContext &context, QWidget *parent)
+    : AccountWindow(context, AccountRequestKind::SignUpKind,
+                    QStringLiteral(":/pictures/reguser.jpg"),
+                    layout::pixelSize(R::ClientWidth, R::ClientHeight), parent)
 {
-    setWindowTitle(SoftConst::ViewCaption);
+    setWindowTitle(Texts::ViewCaption);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setBackgroundRole(QPalette::Window);
 
-    m_uname = makeTextBox(this, QStringLiteral("用户名"), {});
-    m_uname->setGeometry(R::Uname.pixels());
-    m_upass = makeTextBox(this, QStringLiteral("密码"), {.password = true});
-    m_upass->setGeometry(R::Upass.pixels());
-    m_cfgPass = makeTextBox(this, QStringLiteral("确认密码"), {.password = true});
-    m_cfgPass->setGeometry(R::CfgPass.pixels());
-    m_uinfo = makeTextBox(this, QStringLiteral("QQ或手机"), {});
-    m_uinfo->setGeometry(R::UInfo.pixels());
+    m_userName = makeTextBox(this, QStringLiteral("用户名"), {});
+    m_userName->setGeometry(R::Uname.pixels());
+    m_password = makeTextBox(this, QStringLiteral("密码"), {.password = true});
+    m_password->setGeometry(R::Upass.pixels());
+    m_confirmation = makeTextBox(this, QStringLiteral("确认密码"), {.password = true});
+    m_confirmation->setGeometry(R::CfgPass.pixels());
+    m_contact = makeTextBox(this, QStringLiteral("QQ或手机"), {});
+    m_contact->setGeometry(R::UInfo.pixels());
 
-    m_btnReg = new ClickArea(QStringLiteral("注册"), this);
-    m_btnReg->setGeometry(R::BtnReg.pixels());
-    m_backLogin = new ClickArea(QStringLiteral("返回登录"), this);
-    m_backLogin->setGeometry(R::BackLogin.pixels());
+    m_signUpArea = new ClickArea(QStringLiteral("注册"), this);
+    m_signUpArea->setGeometry(R::BtnReg.pixels());
+    m_backArea = new ClickArea(QStringLiteral("返回登录"), this);
+    m_backArea->setGeometry(R::BackLogin.pixels());
 
-    setTabOrder(m_uname, m_upass);
-    setTabOrder(m_upass, m_cfgPass);
-    setTabOrder(m_cfgPass, m_uinfo);
-    m_uname->setFocus();
+    setTabOrder(m_userName, m_password);
+    setTabOrder(m_password, m_confirmation);
+    setTabOrder(m_confirmation, m_contact);
+    m_userName->setFocus();
 
-    connect(m_btnReg, &ClickArea::clicked, this, &RegUser::BtnReg_Click);
-    connect(m_backLogin, &ClickArea::clicked, this, &RegUser::BackLogin_Click);
+    connect(m_signUpArea, &ClickArea::clicked, this, &RegUser::signUpClicked);
+    connect(m_backArea, &ClickArea::clicked, this, &RegUser::backClicked);
 }
 
 bool RegUser::failsFieldCheck()
 {
-    auto fail = [this](const QString &message, QLineEdit *focus) {
-        MsgBox(this, message);
-        focus->setFocus();
-        return true;
+    const auto fail = [this](const QString &message, QLineEdit *field) {
+        return refuse(message, field);
     };
-    const QString uname = TrimBlanks(m_uname->text());
+    const QString uname = TrimBlanks(m_userName->text());
     if (uname.isEmpty())
-        return fail(SoftConst::MsgEnterUserName, m_uname);
+        return fail(Texts::MsgEnterUserName, m_userName);
     if (lengthOf(uname) < MinimumLength)
-        return fail(SoftConst::MsgUserNameTooShort, m_uname);
-    const QString upass = TrimBlanks(m_upass->text());
+        return fail(Texts::MsgUserNameTooShort, m_userName);
+    const QString upass = TrimBlanks(m_password->text());
     if (upass.isEmpty())
-        return fail(SoftConst::MsgEnterPassword, m_upass);
+        return fail(Texts::MsgEnterPassword, m_password);
     if (lengthOf(upass) < MinimumLength)
-        return fail(SoftConst::MsgPasswordTooShort, m_upass);
-    if (TrimBlanks(m_cfgPass->text()) != upass)
-        return fail(SoftConst::MsgPasswordsDiffer, m_upass);
-    if (TrimBlanks(m_uinfo->text()).isEmpty())
-        return fail(SoftConst::MsgEnterContact, m_uinfo);
+        return fail(Texts::MsgPasswordTooShort, m_password);
+    if (TrimBlanks(m_confirmation->text()) != upass)
+        return fail(Texts::MsgPasswordsDiffer, m_password);
+    if (TrimBlanks(m_contact->text()).isEmpty())
+        return fail(Texts::MsgEnterContact, m_contact);
     return false;
 }
 
-void RegUser::BtnReg_Click()
+void RegUser::signUpClicked()
 {
     if (failsFieldCheck())
         return;
-
-    const QPointer<RegUser> self(this);
     SentFields sent;
-    const AccountReply reply = SignUp(*this, &sent);
-    // A newer click or the window's closing took over: this one ends without a trace.
-    if (reply == AccountReply::Abandoned || !self)
+    if (request(&sent) != AccountReply::Ok)
         return;
-    if (reply != AccountReply::Ok) {
-        MsgBox(this, AccountReplyMessage(reply, AccountRequestKind::SignUpKind));
-        return;
-    }
-    // The sign-in window is closed now: referring to it loads it afresh, and the new name and
-    // password then replace what its load filled in.
-    Login &login = FormRef<Login>::get();
     // The account that was made: what was sent, not what was typed since.
-    login.Uname()->setText(TrimBlanks(sent.uname));
-    login.Upass()->setText(TrimBlanks(sent.upass));
-    MsgBox(this, AccountReplyMessage(reply, AccountRequestKind::SignUpKind));
+    emit signedUp(TrimBlanks(sent.userName), TrimBlanks(sent.password));
+    const QPointer<RegUser> self(this);
+    showMessage(AccountReplyMessage(AccountReply::Ok, AccountRequestKind::SignUpKind));
     if (!self)
         return;
-    FormRef<Login>::get().show();
+    emit backToSignIn();
     close();
 }
 
-void RegUser::BackLogin_Click()
+void RegUser::backClicked()
 {
-    FormRef<Login>::get().show();
+    emit backToSignIn();
     close();
 }
 
-QString RegUser::unameText() const
+AccountReply RegUser::sendRequest(SentFields *sent)
 {
-    return m_uname->text();
+    return SignUp(context(), *this, sent);
 }
 
-QString RegUser::upassText() const
+QString RegUser::userNameText() const
 {
-    return m_upass->text();
+    return m_userName->text();
 }
 
-QString RegUser::uinfoText() const
+QString RegUser::passwordText() const
 {
-    return m_uinfo->text();
+    return m_password->text();
 }
 
-void RegUser::closeEvent(QCloseEvent *event)
+QString RegUser::contactText() const
 {
-    // A sign-up still waiting ends with the window.
-    RegInet.Cancel();
-    PictureForm::closeEvent(event);
+    return m_contact->text();
 }
-
-template class FormRef<RegUser>;
 
 } // namespace kelvo

@@ -2,12 +2,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "AccountWindow.h"
 #include "kelvo_gui_export.h"
-
-#include "FormRef.h"
-#include "net/Inet.h"
-#include "service/AccountRequests.h"
-#include "widgets/PictureForm.h"
 
 class QLineEdit;
 
@@ -16,46 +12,48 @@ namespace kelvo {
 class ClickArea;
 
 // The sign-up window, opened from the sign-in window.
-class KELVO_GUI_EXPORT RegUser : public PictureForm, public SignUpWindow
+class KELVO_GUI_EXPORT RegUser : public AccountWindow, public SignUpWindow
 {
     Q_OBJECT
 public:
-    explicit RegUser(QWidget *parent = nullptr);
-    void runLoad() {} // no load step of its own
+    explicit RegUser(AppContext &context, QWidget *parent = nullptr);
 
-    void BtnReg_Click();
-    void BackLogin_Click();
+    void signUpClicked();
+    void backClicked();
 
-    QLineEdit *Uname() const { return m_uname; }
-    QLineEdit *Upass() const { return m_upass; }
-    QLineEdit *CfgPass() const { return m_cfgPass; }
-    QLineEdit *UInfo() const { return m_uinfo; }
-    ClickArea *BtnReg() const { return m_btnReg; }
-    ClickArea *BackLogin() const { return m_backLogin; }
+    QLineEdit *userNameBox() const { return m_userName; }
+    QLineEdit *passwordBox() const { return m_password; }
+    QLineEdit *confirmationBox() const { return m_confirmation; }
+    QLineEdit *contactBox() const { return m_contact; }
+    ClickArea *signUpArea() const { return m_signUpArea; }
+    ClickArea *backArea() const { return m_backArea; }
 
     // SignUpWindow
-    Inet &regInet() override { return RegInet; }
-    QString unameText() const override;
-    QString upassText() const override;
-    QString uinfoText() const override;
+    TransferControl &signUpTransfer() override { return transfer(); }
+    QString userNameText() const override;
+    QString passwordText() const override;
+    QString contactText() const override;
+
+signals:
+    // The service made the account: the sign-in window is to load afresh and take the new
+    // name and password, before the message that says so.
+    void signedUp(const QString &userName, const QString &password);
+    // Back to the sign-in window, which is to show before this one closes.
+    void backToSignIn();
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    AccountReply sendRequest(SentFields *sent) override;
 
 private:
     // The first failing field check: shows its message and moves the focus; false if none.
     bool failsFieldCheck();
 
-    QLineEdit *m_uname;
-    QLineEdit *m_upass;
-    QLineEdit *m_cfgPass;
-    QLineEdit *m_uinfo;
-    ClickArea *m_btnReg;
-    ClickArea *m_backLogin;
-    Inet RegInet;
+    QLineEdit *m_userName;
+    QLineEdit *m_password;
+    QLineEdit *m_confirmation;
+    QLineEdit *m_contact;
+    ClickArea *m_signUpArea;
+    ClickArea *m_backArea;
 };
-
-// One window of this kind for the whole program, the tests' included.
-extern template class KELVO_GUI_EXPORT FormRef<RegUser>;
 
 } // namespace kelvo

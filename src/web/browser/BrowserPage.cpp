@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "BrowserPage.h"
 
+#include "BrowserEngine.h"
 #include "ExternalLinks.h"
-#include "service/SoftConst.h"
+#include "service/Texts.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -28,13 +29,13 @@ QString noticePage(const QString &message, const QUrl &retry)
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
                           "</head><body style=\"margin:4px;font-size:14px\">%1 "
                           "<a href=\"%2\">%3</a></body></html>")
-        .arg(message.toHtmlEscaped(), href, SoftConst::RetryLink);
+        .arg(message.toHtmlEscaped(), href, Texts::RetryLink);
 }
 
 } // namespace
 
-BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent)
-    : QWebEnginePage(profile, parent)
+BrowserPage::BrowserPage(BrowserEngine &engine, QWebEngineProfile *profile, QObject *parent)
+    : QWebEnginePage(profile, parent), m_engine(engine)
 {
     // Our notice replaces the browser's own error page.
     settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
@@ -55,12 +56,12 @@ BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent)
 
 QString BrowserPage::unreachableNotice(const QUrl &failed)
 {
-    return noticePage(SoftConst::MsgUnreachable, failed);
+    return noticePage(Texts::MsgUnreachable, failed);
 }
 
 QString BrowserPage::stoppedNotice(const QUrl &shown)
 {
-    return noticePage(SoftConst::MsgPageStopped, shown);
+    return noticePage(Texts::MsgPageStopped, shown);
 }
 
 void BrowserPage::navigate(const QWebEngineHttpRequest &request)
@@ -81,7 +82,7 @@ bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
 {
     // Accepting it would hand the address to the desktop at once; the user decides first.
     if (IsProgramAddress(url)) {
-        OfferProgramAddress(QWebEngineView::forPage(this), url);
+        m_engine.offerProgramAddress(QWebEngineView::forPage(this), url);
         return false;
     }
     if (isMainFrame)
@@ -121,7 +122,7 @@ void BrowserPage::openNewWindow(QWebEngineNewWindowRequest &request)
         QWebEnginePage *page = m_linkTarget ? m_linkTarget.data() : this;
         page->load(url);
     } else if (request.isUserInitiated() && IsProgramAddress(url)) {
-        OfferProgramAddress(QWebEngineView::forPage(this), url);
+        m_engine.offerProgramAddress(QWebEngineView::forPage(this), url);
     }
 }
 

@@ -13,6 +13,8 @@ class QWebEngineNewWindowRequest;
 
 namespace kelvo {
 
+class BrowserEngine;
+
 // A page of the service. A page that cannot be reached shows our own notice with a link to
 // try again instead of the browser's error page; a page that asks for a new window opens its
 // address here, since the client has no other browser window. A link to another program's
@@ -22,7 +24,8 @@ class BrowserPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    explicit BrowserPage(QWebEngineProfile *profile, QObject *parent = nullptr);
+    // Another program's address is offered through the engine.
+    BrowserPage(BrowserEngine &engine, QWebEngineProfile *profile, QObject *parent = nullptr);
 
     // A navigation that the host starts; a notice still pending for an older one is dropped.
     void navigate(const QWebEngineHttpRequest &request);
@@ -46,6 +49,7 @@ protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
 
 private:
+    BrowserEngine &m_engine;
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
     void openNewWindow(QWebEngineNewWindowRequest &request);
     void onNavigationRequested(QWebEngineNavigationRequest &request);

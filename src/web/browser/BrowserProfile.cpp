@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "BrowserProfile.h"
 
+#include "AppContext.h"
 #include "DownloadPolicy.h"
-#include "net/SharedNetwork.h"
+#include "net/CookieJar.h"
 #include "UserActions.h"
 
 #include <QNetworkCookie>
@@ -14,27 +15,16 @@
 
 namespace kelvo {
 
-std::shared_ptr<BrowserProfile> BrowserProfile::acquire()
-{
-    static std::weak_ptr<BrowserProfile> current;
-    std::shared_ptr<BrowserProfile> profile = current.lock();
-    if (!profile) {
-        profile.reset(new BrowserProfile);
-        current = profile;
-    }
-    return profile;
-}
-
-BrowserProfile::BrowserProfile()
+BrowserProfile::BrowserProfile(AppContext &context, QObject *parent) : QObject(parent)
 {
     m_profile = new QWebEngineProfile(QStringLiteral("kelvo"), this);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     m_profile->setPersistentStoragePath(data + QStringLiteral("/browser"));
     m_profile->setCachePath(data + QStringLiteral("/browser-cache"));
     m_userActions = new UserActions(this);
-    new DownloadPolicy(m_profile, m_userActions, this);
+    new DownloadPolicy(m_profile, m_userActions, context, this);
 
-    CookieJar *jar = SharedNetwork::cookieJar();
+    CookieJar *jar = &context.cookieJar();
     QWebEngineCookieStore *store = m_profile->cookieStore();
     for (const QNetworkCookie &cookie : jar->allCookies())
         pushToBrowser(cookie, QUrl());

@@ -4,26 +4,24 @@
 
 #include <QObject>
 
-#include <memory>
-
 class QNetworkCookie;
 class QUrl;
 class QWebEngineProfile;
 
 namespace kelvo {
 
+class AppContext;
 class UserActions;
 
 // The one named, persistent browser profile of the windows. Its cookie store mirrors the
 // account requests' cookie jar both ways: the session cookie of the sign-in reply goes with
 // every page, and cookies that pages set go with the heartbeat and the quit notice.
-// Downloads follow DownloadPolicy. Shared by its holders; each holder deletes its views and
-// pages before letting go of it.
+// Downloads follow DownloadPolicy. The browser engine owns it; views and pages go before it.
 class BrowserProfile : public QObject
 {
     Q_OBJECT
 public:
-    static std::shared_ptr<BrowserProfile> acquire();
+    explicit BrowserProfile(AppContext &context, QObject *parent = nullptr);
     ~BrowserProfile() override;
 
     QWebEngineProfile *profile() const { return m_profile; }
@@ -31,7 +29,6 @@ public:
     UserActions *userActions() const { return m_userActions; }
 
 private:
-    BrowserProfile();
     void pushToBrowser(const QNetworkCookie &cookie, const QUrl &url);
 
     QWebEngineProfile *m_profile = nullptr;

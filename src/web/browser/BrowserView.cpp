@@ -10,7 +10,7 @@
 
 namespace kelvo {
 
-QList<std::pair<QByteArray, QByteArray>> ExtraHeaderLines(const QString &text)
+QList<std::pair<QByteArray, QByteArray>> extraHeaderLines(const QString &text)
 {
     static const QRegularExpression token(QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+$"));
     QList<std::pair<QByteArray, QByteArray>> headers;
@@ -28,17 +28,17 @@ QList<std::pair<QByteArray, QByteArray>> ExtraHeaderLines(const QString &text)
     return headers;
 }
 
-BrowserView::BrowserView(QWebEngineProfile *profile, QWidget *parent)
-    : QWebEngineView(parent), m_page(new BrowserPage(profile, this))
+BrowserView::BrowserView(BrowserEngine &engine, QWebEngineProfile *profile, QWidget *parent)
+    : QWebEngineView(parent), m_page(new BrowserPage(engine, profile, this))
 {
     setPage(m_page);
-    connect(this, &QWebEngineView::loadFinished, this, &BrowserView::DownloadComplete);
+    connect(this, &QWebEngineView::loadFinished, this, &BrowserView::pageLoaded);
 }
 
-void BrowserView::Navigate(const QString &address, const QString &extraHeaders)
+void BrowserView::navigate(const QString &address, const QString &extraHeaders)
 {
     QWebEngineHttpRequest request{QUrl(address)};
-    for (const auto &[name, value] : ExtraHeaderLines(extraHeaders))
+    for (const auto &[name, value] : extraHeaderLines(extraHeaders))
         request.setHeader(name, value);
     m_page->navigate(request);
 }

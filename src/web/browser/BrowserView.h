@@ -14,26 +14,27 @@ class QWebEngineProfile;
 
 namespace kelvo {
 
+class BrowserEngine;
 class BrowserPage;
 
 // The header lines of an extra-headers text ("Name:value", lines split by CR LF); lines that
 // are no header are left out.
-QList<std::pair<QByteArray, QByteArray>> ExtraHeaderLines(const QString &text);
+QList<std::pair<QByteArray, QByteArray>> extraHeaderLines(const QString &text);
 
-// Our embedded browser control: Navigate with an optional extra-headers text, the
-// DownloadComplete event, a FullScreen flag that it only keeps, and a host answer to the
+// Our embedded browser control: navigation with an optional extra-headers text, the
+// pageLoaded event, a FullScreen flag that it only keeps, and a host answer to the
 // page's context menu.
 class BrowserView : public QWebEngineView
 {
     Q_OBJECT
 public:
-    BrowserView(QWebEngineProfile *profile, QWidget *parent = nullptr);
+    BrowserView(BrowserEngine &engine, QWebEngineProfile *profile, QWidget *parent = nullptr);
 
     // The headers go with this top-level request only; its images, scripts and every later
     // navigation keep the browser's own.
-    void Navigate(const QString &address, const QString &extraHeaders = QString());
+    void navigate(const QString &address, const QString &extraHeaders = QString());
 
-    bool FullScreen() const { return m_fullScreen; }
+    bool fullScreen() const { return m_fullScreen; }
     void setFullScreen(bool on) { m_fullScreen = on; }
 
     // Answers the context menu of the document shown: false refuses it. With none set the
@@ -43,7 +44,7 @@ public:
     BrowserPage *browserPage() const { return m_page; }
 
 signals:
-    void DownloadComplete();
+    void pageLoaded();
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

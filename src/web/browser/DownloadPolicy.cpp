@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "DownloadPolicy.h"
 
+#include "AppContext.h"
+#include "MessagePresenter.h"
 #include "UserActions.h"
-#include "widgets/SaveDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,8 +65,9 @@ QString PlainDownloadName(const QString &suggested)
     return name.isEmpty() ? DefaultDownloadName : name;
 }
 
-DownloadPolicy::DownloadPolicy(QWebEngineProfile *profile, UserActions *actions, QObject *parent)
-    : QObject(parent), m_actions(actions)
+DownloadPolicy::DownloadPolicy(QWebEngineProfile *profile, UserActions *actions,
+                               AppContext &context, QObject *parent)
+    : QObject(parent), m_actions(actions), m_context(context)
 {
     profile->setDownloadPath(DownloadFolder());
     connect(profile, &QWebEngineProfile::downloadRequested, this,
@@ -82,8 +84,9 @@ void DownloadPolicy::onDownloadRequested(QWebEngineDownloadRequest *download)
     QWebEngineView *view = download->page() ? QWebEngineView::forPage(download->page()) : nullptr;
     const QPointer<QWebEngineDownloadRequest> guard(download);
     m_asking = true;
-    const QString path = AskSavePath(view ? view->window() : nullptr, DownloadFolder(),
-                                     PlainDownloadName(download->suggestedFileName()));
+    const QString path =
+        m_context.messages().savePath(view ? view->window() : nullptr, DownloadFolder(),
+                                      PlainDownloadName(download->suggestedFileName()));
     m_asking = false;
     const QFileInfo chosen(path);
     if (!guard || path.isEmpty() || chosen.fileName().isEmpty())

@@ -10,6 +10,7 @@ class QWebEngineProfile;
 
 namespace kelvo {
 
+class AppContext;
 class UserActions;
 
 // Where downloads go unless the user chooses otherwise.
@@ -29,12 +30,15 @@ class DownloadPolicy : public QObject
 {
     Q_OBJECT
 public:
-    DownloadPolicy(QWebEngineProfile *profile, UserActions *actions, QObject *parent = nullptr);
+    // The context's presenter asks where to save.
+    DownloadPolicy(QWebEngineProfile *profile, UserActions *actions, AppContext &context,
+                   QObject *parent = nullptr);
 
 private:
     void onDownloadRequested(QWebEngineDownloadRequest *download);
 
     UserActions *m_actions;
+    AppContext &m_context;
     bool m_asking = false; // a save dialog is open: what pages ask for meanwhile is refused
 };
 

@@ -2,24 +2,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ExternalLinks.h"
 
-#include "widgets/MessageBox.h"
-
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QPointer>
 #include <QSet>
-#include <QTimer>
 #include <QUrl>
 #include <QWebEngineUrlScheme>
-#include <QWidget>
 
 namespace kelvo {
 namespace {
 
 constexpr qsizetype LineLength = 64; // an address has no blanks to wrap at
 constexpr qsizetype ShownLength = 1024;
-
-bool s_asking = false;
 
 QString brokenIntoLines(const QString &text)
 {
@@ -59,21 +50,6 @@ QString ProgramAddressQuestion(const QUrl &url)
         address = address.left(ShownLength) + QStringLiteral("…");
     return QStringLiteral("网页要用其他程序打开“%1”类型的地址：\n%2\n是否打开？")
         .arg(url.scheme(), brokenIntoLines(address));
-}
-
-void OfferProgramAddress(QWidget *parent, const QUrl &url)
-{
-    if (s_asking)
-        return;
-    s_asking = true;
-    const QPointer<QWidget> window = parent ? parent->window() : nullptr;
-    // Not inside the browser's own call: the box waits for the user in an event loop.
-    QTimer::singleShot(0, QCoreApplication::instance(), [window, url] {
-        const bool open = MsgBoxAsk(window, ProgramAddressQuestion(url), OpenButton, CancelButton);
-        s_asking = false;
-        if (open)
-            QDesktopServices::openUrl(url);
-    });
 }
 
 } // namespace kelvo

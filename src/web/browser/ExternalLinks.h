@@ -5,7 +5,6 @@
 #include <QString>
 
 class QUrl;
-class QWidget;
 
 namespace kelvo {
 
@@ -18,10 +17,6 @@ bool IsProgramAddress(const QUrl &url);
 QString ProgramAddressQuestion(const QUrl &url);
 extern const QString OpenButton;   // "打开"
 extern const QString CancelButton; // "取消", the default
-
-// Asks, once the browser's own call has returned, whether the desktop may open the address,
-// and opens it only when the user presses OpenButton. While one question is open, further
-// addresses are dropped.
-void OfferProgramAddress(QWidget *parent, const QUrl &url);
+// BrowserEngine::offerProgramAddress asks the question before the desktop opens one.
 
 } // namespace kelvo

@@ -2,16 +2,18 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "MainForm.h"
 
+#include "AppContext.h"
+#include "browser/BrowserEngine.h"
 #include "browser/BrowserPage.h"
 #include "browser/BrowserProfile.h"
 #include "browser/BrowserView.h"
-#include "lock/VbMutex.h"
-#include "net/Inet.h"
+#include "lock/SingleInstanceLock.h"
+#include "MessagePresenter.h"
+#include "net/TransferControl.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
-#include "service/SoftConst.h"
+#include "service/Texts.h"
 #include "WebForm.h"
-#include "widgets/MessageBox.h"
 #include "widgets/ProgramIcon.h"
 #include "widgets/Twips.h"
 
@@ -28,9 +30,9 @@
 namespace kelvo {
 namespace {
 
-constexpr double Picture1Height = 495;
-constexpr double StatusBar1Height = 30;
-constexpr double GundongDesignWidth = 18630;
+constexpr double NewsPanelHeight = 495;
+constexpr double StatusStripHeight = 30;
+constexpr double NewsStripDesignWidth = 18630;
 
 // "End" of the refused copy: no window unloads, nothing more is sent.
 [[noreturn]] void endProgramAtOnce()
@@ -49,9 +51,11 @@ void fill(QWidget *panel, QPalette::ColorRole role)
 
 } // namespace
 
-MainForm::MainForm(QWidget *parent, int transferTimeoutMs) : QMainWindow(parent)
+MainForm::MainForm(AppContext &context, BrowserEngine &engine, QWidget *parent,
+                   int transferTimeoutMs)
+    : QMainWindow(parent), m_context(context), m_engine(engine)
 {
-    setWindowTitle(SoftConst::FrameCaption);
+    setWindowTitle(Texts::FrameCaption);
     setWindowIcon(programIcon());
     resize(twips::toPixels(14280), twips::toPixels(8595));
     setWindowState(Qt::WindowMaximized);
@@ -68,24 +72,24 @@ MainForm::MainForm(QWidget *parent, int transferTimeoutMs) : QMainWindow(parent)
     m_workArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_workArea, 1);
 
-    m_picture1 = new QWidget(client);
-    m_picture1->setObjectName(QStringLiteral("Picture1"));
-    m_picture1->setFixedHeight(twips::toPixels(Picture1Height));
-    fill(m_picture1, QPalette::WindowText);
-    layout->addWidget(m_picture1);
+    m_newsPanel = new QWidget(client);
+    m_newsPanel->setObjectName(QStringLiteral("newsPanel"));
+    m_newsPanel->setFixedHeight(twips::toPixels(NewsPanelHeight));
+    fill(m_newsPanel, QPalette::WindowText);
+    layout->addWidget(m_newsPanel);
 
-    m_statusBar1 = new QFrame(client);
-    m_statusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    m_statusBar1->setFrameShape(QFrame::Box);
-    m_statusBar1->setFrameShadow(QFrame::Plain);
-    m_statusBar1->setFixedHeight(twips::toPixels(StatusBar1Height));
-    fill(m_statusBar1, QPalette::Button);
-    layout->addWidget(m_statusBar1);
+    m_statusStrip = new QFrame(client);
+    m_statusStrip->setObjectName(QStringLiteral("statusStrip"));
+    m_statusStrip->setFrameShape(QFrame::Box);
+    m_statusStrip->setFrameShadow(QFrame::Plain);
+    m_statusStrip->setFixedHeight(twips::toPixels(StatusStripHeight));
+    fill(m_statusStrip, QPalette::Button);
+    layout->addWidget(m_statusStrip);
 
     setCentralWidget(client);
 
-    m_inetout = new Inet(m_picture1, transferTimeoutMs);
-    m_inetout->setObjectName(QStringLiteral("Inetout"));
+    m_quitNoticeTransfer = new TransferControl(context.cookieJar(), m_newsPanel, transferTimeoutMs);
+    m_quitNoticeTransfer->setObjectName(QStringLiteral("quitNoticeTransfer"));
 
     buildMenu();
 }
@@ -93,74 +97,68 @@ MainForm::MainForm(QWidget *parent, int transferTimeoutMs) : QMainWindow(parent)
 MainForm::~MainForm()
 {
     // Views and pages go before the browser profile.
-    delete m_gundong;
+    delete m_newsStrip;
     delete m_webForm;
 }
 
 void MainForm::buildMenu()
 {
-    using Handler = void (MainForm::*)();
-    static const Handler handlers[] = {
-        &MainForm::zhengce_Click, &MainForm::YuJin_Click,   &MainForm::ShiZhan_Click,
-        &MainForm::CaoPan_Click,  &MainForm::LeiDa_Click,   &MainForm::LieGu1_Click,
-        &MainForm::LieGu2_Click,  &MainForm::LeiGu_Click,   &MainForm::JieMi_Click,
-        &MainForm::Zhanji_Click,  &MainForm::YouJian_Click, &MainForm::SheZhi_Click,
-        &MainForm::BangZhu_Click,
-    };
+    // The rows stand in the order of the menu items.
     const QList<CatalogueRow> &rows = PageCatalogue::menuRows();
-    static_assert(std::size(handlers) == 13);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QAction *action = menuBar()->addAction(rows.at(i).caption);
         action->setObjectName(rows.at(i).item);
-        connect(action, &QAction::triggered, this, handlers[i]);
+        const auto item = static_cast<MenuItem>(i);
+        connect(action, &QAction::triggered, this, [this, item] { showCataloguePage(item); });
     }
 }
 
-void MainForm::MDIForm_Load()
+void MainForm::load()
 {
-    const MutexResult mutex = CreateMutexA(SoftConst::AppTitle);
-    if (mutex.lastError == ERROR_ALREADY_EXISTS) {
-        MsgBoxInformation(QApplication::activeWindow(), SoftConst::MsgAlreadyRunning,
-                          SoftConst::NoticeCaption);
+    // A lock that cannot be had for any other reason lets the copy run without the guard.
+    if (m_context.singleInstanceLock().take(Texts::AppTitle) ==
+        SingleInstanceLock::Result::HeldElsewhere) {
+        m_context.messages().information(QApplication::activeWindow(), Texts::MsgAlreadyRunning,
+                                         Texts::NoticeCaption);
         endProgramAtOnce();
     }
 
-    m_profile = BrowserProfile::acquire();
-    m_webForm = new WebForm(m_profile);
+    BrowserProfile &profile = m_engine.profile();
+    m_webForm = new WebForm(m_context, m_engine, profile.profile());
     m_workArea->addSubWindow(m_webForm);
-    m_webForm->setTimer1Interval(10000);
+    m_webForm->setHeartbeatInterval(10000);
 
-    const QSizeF screen = m_webForm->PlaceContentWindow();
+    const QSizeF screen = m_webForm->placeContentWindow();
     const CatalogueRow &start = PageCatalogue::startPage();
-    m_webForm->WebBrowser()->Navigate(StampedAddress(start.path), start.headers);
-    m_webForm->PlaceContentBrowser(screen);
+    m_webForm->browser()->navigate(StampedAddress(m_context, start.path), start.headers);
+    m_webForm->placeContentBrowser(screen);
     m_webForm->show();
 
-    m_gundong = new BrowserView(m_profile->profile(), m_picture1);
-    m_gundong->setObjectName(QStringLiteral("gundong"));
-    m_gundong->setGeometry(twips::rect(0, 0, GundongDesignWidth, Picture1Height));
+    m_newsStrip = new BrowserView(m_engine, profile.profile(), m_newsPanel);
+    m_newsStrip->setObjectName(QStringLiteral("newsStrip"));
+    m_newsStrip->setGeometry(twips::rect(0, 0, NewsStripDesignWidth, NewsPanelHeight));
     const float screenWidth = static_cast<float>(twips::screenSize().width());
-    m_gundong->resize(twips::toPixels(screenWidth), m_gundong->height());
+    m_newsStrip->resize(twips::toPixels(screenWidth), m_newsStrip->height());
     // A headline that the user opens belongs in the content view: 33 pixels hold no article.
     // A strip whose page stopped loads itself again once before it shows the notice.
-    m_gundong->browserPage()->setLinkTarget(m_webForm->WebBrowser()->page());
-    m_gundong->browserPage()->setReloadsAfterStop(1);
-    m_gundong->Navigate(StampedAddress(QStringLiteral("SmallNews.asp")));
+    m_newsStrip->browserPage()->setLinkTarget(m_webForm->browser()->page());
+    m_newsStrip->browserPage()->setReloadsAfterStop(1);
+    m_newsStrip->navigate(StampedAddress(m_context, QStringLiteral("SmallNews.asp")));
 }
 
-void MainForm::MDIForm_Resize()
+void MainForm::keepMaximized()
 {
     const Qt::WindowStates state = windowState();
     if (!(state & (Qt::WindowMinimized | Qt::WindowMaximized)))
         setWindowState(Qt::WindowMaximized);
 }
 
-void MainForm::MDIForm_Unload()
+void MainForm::unload()
 {
     // No heartbeat may start beneath the quit notice and hold up the closing.
     if (m_webForm)
-        m_webForm->setTimer1Interval(0);
-    SendQuitNotice(*m_inetout);
+        m_webForm->setHeartbeatInterval(0);
+    SendQuitNotice(m_context, *m_quitNoticeTransfer);
 }
 
 void MainForm::closeEvent(QCloseEvent *event)
@@ -173,7 +171,7 @@ void MainForm::closeEvent(QCloseEvent *event)
     m_unloading = true;
     // The closed frame leaves the screen at once; the notice is waited for out of sight.
     hide();
-    MDIForm_Unload();
+    unload();
     event->accept();
 }
 
@@ -181,78 +179,25 @@ void MainForm::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        MDIForm_Resize();
+        keepMaximized();
 }
 
 void MainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    MDIForm_Resize();
+    keepMaximized();
 }
 
 void MainForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    MDIForm_Resize();
+    keepMaximized();
 }
 
-void MainForm::ShowCataloguePage(MenuItem item)
+void MainForm::showCataloguePage(MenuItem item)
 {
     if (m_webForm)
-        m_webForm->ShowCataloguePage(item);
-}
-
-void MainForm::zhengce_Click()
-{
-    ShowCataloguePage(MenuItem::zhengce);
-}
-void MainForm::YuJin_Click()
-{
-    ShowCataloguePage(MenuItem::YuJin);
-}
-void MainForm::ShiZhan_Click()
-{
-    ShowCataloguePage(MenuItem::ShiZhan);
-}
-void MainForm::CaoPan_Click()
-{
-    ShowCataloguePage(MenuItem::CaoPan);
-}
-void MainForm::LeiDa_Click()
-{
-    ShowCataloguePage(MenuItem::LeiDa);
-}
-void MainForm::LieGu1_Click()
-{
-    ShowCataloguePage(MenuItem::LieGu1);
-}
-void MainForm::LieGu2_Click()
-{
-    ShowCataloguePage(MenuItem::LieGu2);
-}
-void MainForm::LeiGu_Click()
-{
-    ShowCataloguePage(MenuItem::LeiGu);
-}
-void MainForm::JieMi_Click()
-{
-    ShowCataloguePage(MenuItem::JieMi);
-}
-void MainForm::Zhanji_Click()
-{
-    ShowCataloguePage(MenuItem::Zhanji);
-}
-void MainForm::YouJian_Click()
-{
-    ShowCataloguePage(MenuItem::YouJian);
-}
-void MainForm::SheZhi_Click()
-{
-    ShowCataloguePage(MenuItem::SheZhi);
-}
-void MainForm::BangZhu_Click()
-{
-    ShowCataloguePage(MenuItem::BangZhu);
+        m_webForm->showCataloguePage(item);
 }
 
 } // namespace kelvo

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "net/Inet.h"
+#include "net/TransferControl.h"
 #include "PageCatalogue.h"
 
 #include <QMainWindow>
@@ -14,7 +14,8 @@ class QMdiArea;
 
 namespace kelvo {
 
-class BrowserProfile;
+class AppContext;
+class BrowserEngine;
 class BrowserView;
 class WebForm;
 
@@ -26,35 +27,24 @@ class MainForm : public QMainWindow
     Q_OBJECT
 public:
     // The quit notice's transfer control waits transferTimeoutMs at most.
-    explicit MainForm(QWidget *parent = nullptr, int transferTimeoutMs = Inet::DefaultTimeoutMs);
+    MainForm(AppContext &context, BrowserEngine &engine, QWidget *parent = nullptr,
+             int transferTimeoutMs = TransferControl::DefaultTimeoutMs);
     ~MainForm() override;
-    void runLoad() { MDIForm_Load(); }
 
-    void MDIForm_Load();
-    void MDIForm_Resize();
-    void MDIForm_Unload();
+    void load();
+    void keepMaximized();
+    void unload();
 
-    void zhengce_Click();
-    void YuJin_Click();
-    void ShiZhan_Click();
-    void CaoPan_Click();
-    void LeiDa_Click();
-    void LieGu1_Click();
-    void LieGu2_Click();
-    void LeiGu_Click();
-    void JieMi_Click();
-    void Zhanji_Click();
-    void YouJian_Click();
-    void SheZhi_Click();
-    void BangZhu_Click();
+    // A menu choice: the content view shows the item's page of the catalogue.
+    void showCataloguePage(MenuItem item);
 
     // The content view and the news strip exist once the load has passed the guard.
     WebForm *webForm() const { return m_webForm; }
-    BrowserView *gundong() const { return m_gundong; }
+    BrowserView *newsStrip() const { return m_newsStrip; }
     QMdiArea *workArea() const { return m_workArea; }
-    QWidget *Picture1() const { return m_picture1; }
-    QFrame *StatusBar1() const { return m_statusBar1; }
-    Inet &Inetout() const { return *m_inetout; }
+    QWidget *newsPanel() const { return m_newsPanel; }
+    QFrame *statusStrip() const { return m_statusStrip; }
+    TransferControl &quitNoticeTransfer() const { return *m_quitNoticeTransfer; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -64,14 +54,14 @@ protected:
 
 private:
     void buildMenu();
-    void ShowCataloguePage(MenuItem item);
 
-    std::shared_ptr<BrowserProfile> m_profile;
+    AppContext &m_context;
+    BrowserEngine &m_engine;
     QMdiArea *m_workArea = nullptr;
-    QWidget *m_picture1 = nullptr;
-    QFrame *m_statusBar1 = nullptr;
-    BrowserView *m_gundong = nullptr;
-    Inet *m_inetout = nullptr;
+    QWidget *m_newsPanel = nullptr;
+    QFrame *m_statusStrip = nullptr;
+    BrowserView *m_newsStrip = nullptr;
+    TransferControl *m_quitNoticeTransfer = nullptr;
     WebForm *m_webForm = nullptr;
     bool m_unloading = false;
 };

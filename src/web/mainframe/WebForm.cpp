@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "WebForm.h"
 
+#include "AppContext.h"
 #include "browser/BrowserPage.h"
-#include "browser/BrowserProfile.h"
 #include "browser/BrowserView.h"
-#include "net/Inet.h"
+#include "net/TransferControl.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
-#include "service/SoftConst.h"
+#include "service/Texts.h"
 #include "widgets/Twips.h"
 
 #include <QCloseEvent>
@@ -19,25 +19,25 @@
 
 namespace kelvo {
 
-WebForm::WebForm(std::shared_ptr<BrowserProfile> profile, QWidget *parent)
-    : QMdiSubWindow(parent, Qt::FramelessWindowHint), m_profile(std::move(profile))
+WebForm::WebForm(AppContext &context, BrowserEngine &engine, QWebEngineProfile *profile,
+                 QWidget *parent)
+    : QMdiSubWindow(parent, Qt::FramelessWindowHint), m_context(context)
 {
-    setWindowTitle(SoftConst::ViewCaption);
+    setWindowTitle(Texts::ViewCaption);
     setSystemMenu(nullptr);
     setGeometry(twips::rect(0, 0, 4260, 1920));
 
-    m_webBrowser = new BrowserView(m_profile->profile(), this);
-    m_webBrowser->setObjectName(QStringLiteral("WebBrowser"));
-    m_webBrowser->setGeometry(twips::rect(120, 120, 3975, 1815));
-    connect(m_webBrowser, &BrowserView::DownloadComplete, this,
-            &WebForm::WebBrowser_DownloadComplete);
+    m_browser = new BrowserView(engine, profile, this);
+    m_browser->setObjectName(QStringLiteral("browser"));
+    m_browser->setGeometry(twips::rect(120, 120, 3975, 1815));
+    connect(m_browser, &BrowserView::pageLoaded, this, &WebForm::onPageLoaded);
 
-    m_timer1 = new QTimer(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    connect(m_timer1, &QTimer::timeout, this, &WebForm::Timer1_Timer);
+    m_heartbeatTimer = new QTimer(this);
+    m_heartbeatTimer->setObjectName(QStringLiteral("heartbeatTimer"));
+    connect(m_heartbeatTimer, &QTimer::timeout, this, &WebForm::onHeartbeatTick);
 
-    m_inet1 = new Inet(this);
-    m_inet1->setObjectName(QStringLiteral("Inet1"));
+    m_heartbeatTransfer = new TransferControl(context.cookieJar(), this);
+    m_heartbeatTransfer->setObjectName(QStringLiteral("heartbeatTransfer"));
 
     addShortcuts();
 }
@@ -45,10 +45,10 @@ WebForm::WebForm(std::shared_ptr<BrowserProfile> profile, QWidget *parent)
 WebForm::~WebForm()
 {
     // The browser goes before the profile that it uses.
-    delete m_webBrowser;
+    delete m_browser;
 }
 
-QSizeF WebForm::PlaceContentWindow()
+QSizeF WebForm::placeContentWindow()
 {
     move(x(), 0);
     move(0, y());
@@ -60,63 +60,63 @@ QSizeF WebForm::PlaceContentWindow()
     return {w, h};
 }
 
-void WebForm::PlaceContentBrowser(QSizeF screen)
+void WebForm::placeContentBrowser(QSizeF screen)
 {
     const float w = static_cast<float>(screen.width());
     const float h = static_cast<float>(screen.height());
-    m_webBrowser->move(m_webBrowser->x(), 0);
-    m_webBrowser->move(0, m_webBrowser->y());
-    m_webBrowser->resize(twips::toPixels(w), m_webBrowser->height());
-    m_webBrowser->resize(m_webBrowser->width(), twips::toPixels(h - 2100.0f));
+    m_browser->move(m_browser->x(), 0);
+    m_browser->move(0, m_browser->y());
+    m_browser->resize(twips::toPixels(w), m_browser->height());
+    m_browser->resize(m_browser->width(), twips::toPixels(h - 2100.0f));
 }
 
-void WebForm::ShowCataloguePage(MenuItem item)
+void WebForm::showCataloguePage(MenuItem item)
 {
     const CatalogueRow &row = PageCatalogue::row(item);
-    PlaceContentBrowser(PlaceContentWindow());
-    m_webBrowser->Navigate(StampedAddress(row.path), row.headers);
+    placeContentBrowser(placeContentWindow());
+    m_browser->navigate(StampedAddress(m_context, row.path), row.headers);
     switch (row.followUp) {
     case FollowUp::SetFullScreen:
-        m_webBrowser->setFullScreen(true);
+        m_browser->setFullScreen(true);
         break;
     case FollowUp::FocusBrowser:
-        m_webBrowser->setFocus(Qt::OtherFocusReason);
+        m_browser->setFocus(Qt::OtherFocusReason);
         break;
     case FollowUp::None:
         break;
     }
 }
 
-void WebForm::setTimer1Interval(int ms)
+void WebForm::setHeartbeatInterval(int ms)
 {
     // Unlike a QTimer, interval 0 means the timer does not fire.
     if (ms > 0) {
-        m_timer1->setInterval(ms);
-        m_timer1->start();
+        m_heartbeatTimer->setInterval(ms);
+        m_heartbeatTimer->start();
     } else {
-        m_timer1->stop();
-        m_timer1->setInterval(0);
+        m_heartbeatTimer->stop();
+        m_heartbeatTimer->setInterval(0);
     }
 }
 
-int WebForm::timer1Interval() const
+int WebForm::heartbeatInterval() const
 {
-    return m_timer1->isActive() ? m_timer1->interval() : 0;
+    return m_heartbeatTimer->isActive() ? m_heartbeatTimer->interval() : 0;
 }
 
-void WebForm::Timer1_Timer()
+void WebForm::onHeartbeatTick()
 {
     // Waits in a local event loop; a tick that comes meanwhile sends nothing.
-    SendHeartbeat(*m_inet1);
+    SendHeartbeat(m_context, *m_heartbeatTransfer);
 }
 
-void WebForm::WebBrowser_DownloadComplete()
+void WebForm::onPageLoaded()
 {
-    m_webBrowser->setContextMenuHandler([this] { return M_Dom_oncontextmenu(); });
+    m_browser->setContextMenuHandler([this] { return answerContextMenu(); });
     m_documentBound = true;
 }
 
-bool WebForm::M_Dom_oncontextmenu()
+bool WebForm::answerContextMenu()
 {
     return false;
 }
@@ -136,14 +136,14 @@ void WebForm::addShortcuts()
     add(QKeySequence::ZoomIn, [this] { zoomBy(1.1); });
     add(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { zoomBy(1.1); });
     add(QKeySequence::ZoomOut, [this] { zoomBy(1 / 1.1); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { m_webBrowser->setZoomFactor(1.0); });
-    add(QKeySequence::Refresh, [this] { m_webBrowser->browserPage()->retry(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { m_browser->setZoomFactor(1.0); });
+    add(QKeySequence::Refresh, [this] { m_browser->browserPage()->retry(); });
 }
 
 void WebForm::zoomBy(double factor)
 {
     // The range that the browser accepts.
-    m_webBrowser->setZoomFactor(std::clamp(m_webBrowser->zoomFactor() * factor, 0.25, 5.0));
+    m_browser->setZoomFactor(std::clamp(m_browser->zoomFactor() * factor, 0.25, 5.0));
 }
 
 } // namespace kelvo

@@ -7,15 +7,15 @@
 #include <QMdiSubWindow>
 #include <QSizeF>
 
-#include <memory>
-
 class QTimer;
+class QWebEngineProfile;
 
 namespace kelvo {
 
-class BrowserProfile;
+class AppContext;
+class BrowserEngine;
 class BrowserView;
-class Inet;
+class TransferControl;
 
 // The content view: the borderless child of the main frame that shows one page of the
 // service at a time and carries the heartbeat timer.
@@ -23,26 +23,28 @@ class WebForm : public QMdiSubWindow
 {
     Q_OBJECT
 public:
-    explicit WebForm(std::shared_ptr<BrowserProfile> profile, QWidget *parent = nullptr);
+    // The browser shows the pages of profile (the engine's persistent one).
+    WebForm(AppContext &context, BrowserEngine &engine, QWebEngineProfile *profile,
+            QWidget *parent = nullptr);
     ~WebForm() override;
 
     // Places the view by the screen size and returns that size (W, H) in twips.
-    QSizeF PlaceContentWindow();
-    void PlaceContentBrowser(QSizeF screen);
-    void ShowCataloguePage(MenuItem item);
+    QSizeF placeContentWindow();
+    void placeContentBrowser(QSizeF screen);
+    void showCataloguePage(MenuItem item);
 
     // 0 (or less) keeps the timer from firing at all.
-    void setTimer1Interval(int ms);
-    int timer1Interval() const;
+    void setHeartbeatInterval(int ms);
+    int heartbeatInterval() const;
 
-    BrowserView *WebBrowser() const { return m_webBrowser; }
-    Inet &Inet1() const { return *m_inet1; }
+    BrowserView *browser() const { return m_browser; }
+    TransferControl &heartbeatTransfer() const { return *m_heartbeatTransfer; }
     // Whether a completed download has bound the document shown (M_Dom).
     bool documentBound() const { return m_documentBound; }
 
-    void Timer1_Timer();
-    void WebBrowser_DownloadComplete();
-    bool M_Dom_oncontextmenu();
+    void onHeartbeatTick();
+    void onPageLoaded();
+    bool answerContextMenu();
 
 protected:
     // The view has no close box of its own: it closes only with the main frame.
@@ -52,10 +54,10 @@ private:
     void addShortcuts();
     void zoomBy(double factor);
 
-    std::shared_ptr<BrowserProfile> m_profile;
-    BrowserView *m_webBrowser = nullptr;
-    QTimer *m_timer1 = nullptr;
-    Inet *m_inet1 = nullptr;
+    AppContext &m_context;
+    BrowserView *m_browser = nullptr;
+    QTimer *m_heartbeatTimer = nullptr;
+    TransferControl *m_heartbeatTransfer = nullptr;
     bool m_documentBound = false;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
-#include "net/Inet.h"
+#include "net/CookieJar.h"
+#include "net/TransferControl.h"
 #include "ScriptedHttpServer.h"
 #include "service/Addresses.h"
 #include "TestEnvironment.h"
@@ -51,6 +52,9 @@ QString closedPortUrl()
 class TestInet : public QObject
 {
     Q_OBJECT
+    // The cookies every request of this program sends and every reply sets.
+    CookieJar m_jar;
+
 private slots:
     void initTestCase() { test::prepareEnvironment(); }
 
@@ -106,8 +110,8 @@ private slots:
         ScriptedHttpServer server;
         QVERIFY(server.listen());
         server.setResponse(response);
-        Inet inet;
-        const TransferResult result = inet.OpenURL(server.baseUrl() + "soft.asp?do=login");
+        TransferControl transfer(m_jar);
+        const TransferResult result = transfer.fetch(server.baseUrl() + "soft.asp?do=login");
         QCOMPARE(result.status, TransferStatus::Ok);
         QCOMPARE(result.body, body);
         QCOMPARE(server.requestLines().value(0), QByteArray("GET /soft.asp?do=login HTTP/1.1"));
@@ -137,8 +141,8 @@ private slots:
             QSKIP("no loopback for this protocol");
         server.setBody("ok");
         const QString query = "soft.asp?do=login&uname=" + EncodeQueryValue(value);
-        Inet inet;
-        QCOMPARE(inet.OpenURL(server.baseUrl() + folder + query).body, QStringLiteral("ok"));
+        TransferControl transfer(m_jar);
+        QCOMPARE(transfer.fetch(server.baseUrl() + folder + query).body, QStringLiteral("ok"));
         const QByteArray head = server.requests().value(0);
         QCOMPARE(server.requestLines().value(0),
                  "GET /" + (folder + query).toLatin1() + " HTTP/1.1");
@@ -177,8 +181,8 @@ private slots:
         ScriptedHttpServer server;
         QVERIFY(server.listen());
         server.setResponse(response);
-        Inet inet;
-        const TransferResult result = inet.OpenURL(server.baseUrl() + "soft.asp");
+        TransferControl transfer(m_jar);
+        const TransferResult result = transfer.fetch(server.baseUrl() + "soft.asp");
         QCOMPARE(result.status, TransferStatus::Malformed);
         QVERIFY(result.body.isEmpty());
     }
@@ -198,8 +202,8 @@ private slots:
         ScriptedHttpServer server;
         QVERIFY(server.listen());
         server.setResponse(response);
-        Inet inet;
-        QCOMPARE(inet.OpenURL(server.baseUrl() + "soft.asp").status, TransferStatus::Failed);
+        TransferControl transfer(m_jar);
+        QCOMPARE(transfer.fetch(server.baseUrl() + "soft.asp").status, TransferStatus::Failed);
     }
 
     // A proxy named by the environment never sees a request for this machine's own service.
@@ -212,10 +216,10 @@ private slots:
         proxy.setBody("no");
         const ScopedEnv env("http_proxy", proxy.baseUrl().toLatin1());
         const ScopedEnv none("no_proxy", "");
-        Inet inet;
+        TransferControl transfer(m_jar);
         const QString localhost = service.baseUrl().replace("127.0.0.1", "localhost");
         for (const QString &root : {service.baseUrl(), localhost})
-            QCOMPARE(inet.OpenURL(root + "soft.asp").body, QStringLiteral("ok"));
+            QCOMPARE(transfer.fetch(root + "soft.asp").body, QStringLiteral("ok"));
         QCOMPARE(proxy.requestCount(), 0);
         QCOMPARE(service.requestCount(), 2);
     }
@@ -229,8 +233,9 @@ private slots:
         const QByteArray url =
             proxy.baseUrl().replace("http://", "http://bob:s%40cret@").toLatin1();
         const ScopedEnv env("http_proxy", url);
-        Inet inet;
-        QCOMPARE(inet.OpenURL("http://kelvo.invalid/soft.asp?do=login").body, QStringLiteral("ok"));
+        TransferControl transfer(m_jar);
+        QCOMPARE(transfer.fetch("http://kelvo.invalid/soft.asp?do=login").body,
+                 QStringLiteral("ok"));
         QCOMPARE(proxy.requestLines().value(0),
                  QByteArray("GET http://kelvo.invalid/soft.asp?do=login HTTP/1.1"));
         const QByteArray head = proxy.requests().value(0);
@@ -241,9 +246,9 @@ private slots:
 
     void refusedConnectionFails()
     {
-        Inet inet;
-        QCOMPARE(inet.OpenURL(closedPortUrl() + "soft.asp").status, TransferStatus::Failed);
-        QVERIFY(!inet.isBusy());
+        TransferControl transfer(m_jar);
+        QCOMPARE(transfer.fetch(closedPortUrl() + "soft.asp").status, TransferStatus::Failed);
+        QVERIFY(!transfer.isBusy());
     }
 
     void silentServerTimesOutAndKeepsTheLoopRunning()
@@ -251,12 +256,12 @@ private slots:
         ScriptedHttpServer server;
         QVERIFY(server.listen());
         server.setMode(ScriptedHttpServer::Mode::Silent);
-        Inet inet(nullptr, 700);
+        TransferControl transfer(m_jar, nullptr, 700);
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
         ticker.start(50);
-        QCOMPARE(inet.OpenURL(server.baseUrl() + "soft.asp").status, TransferStatus::TimedOut);
+        QCOMPARE(transfer.fetch(server.baseUrl() + "soft.asp").status, TransferStatus::TimedOut);
         QVERIFY2(ticks >= 5, "events must be served while the request waits");
     }
 
@@ -279,8 +284,8 @@ private slots:
             server.setMode(ScriptedHttpServer::Mode::Huge);
             server.setHugeBytes(huge);
         }
-        Inet inet;
-        const TransferResult result = inet.OpenURL(server.baseUrl() + "soft.asp");
+        TransferControl transfer(m_jar);
+        const TransferResult result = transfer.fetch(server.baseUrl() + "soft.asp");
         QCOMPARE(result.status, TransferStatus::TooLarge);
         QVERIFY(result.body.isEmpty());
         QVERIFY2(server.bytesSent() < huge / 4, "the rest of the body must not be read");
@@ -290,11 +295,11 @@ private slots:
     {
         ScriptedHttpServer server;
         QVERIFY(server.listen());
-        server.setBody(QByteArray(Inet::DefaultBodyLimit, 'a'));
-        Inet inet;
-        const TransferResult result = inet.OpenURL(server.baseUrl() + "x.asp");
+        server.setBody(QByteArray(TransferControl::DefaultBodyLimit, 'a'));
+        TransferControl transfer(m_jar);
+        const TransferResult result = transfer.fetch(server.baseUrl() + "x.asp");
         QCOMPARE(result.status, TransferStatus::Ok);
-        QCOMPARE(result.body.size(), Inet::DefaultBodyLimit);
+        QCOMPARE(result.body.size(), TransferControl::DefaultBodyLimit);
     }
 
     void cancelFromAnotherHandlerAbandonsTheRunningTransfer()
@@ -306,18 +311,18 @@ private slots:
         QVERIFY(answering.listen());
         answering.setBody("ok");
 
-        Inet inet;
+        TransferControl transfer(m_jar);
         TransferResult second;
         // A second click arrives while the first request waits: it cancels and starts anew.
         QTimer::singleShot(100, [&] {
-            inet.Cancel();
-            second = inet.OpenURL(answering.baseUrl() + "soft.asp");
+            transfer.cancel();
+            second = transfer.fetch(answering.baseUrl() + "soft.asp");
         });
-        const TransferResult first = inet.OpenURL(silent.baseUrl() + "soft.asp");
+        const TransferResult first = transfer.fetch(silent.baseUrl() + "soft.asp");
         QCOMPARE(first.status, TransferStatus::Cancelled);
         QCOMPARE(second.status, TransferStatus::Ok);
         QCOMPARE(second.body, QStringLiteral("ok"));
-        QVERIFY(!inet.isBusy());
+        QVERIFY(!transfer.isBusy());
     }
 
     void controlDestroyedWhileWaitingEndsCleanly()
@@ -326,9 +331,9 @@ private slots:
         QVERIFY(server.listen());
         server.setMode(ScriptedHttpServer::Mode::Silent);
         auto *owner = new QObject;
-        auto *inet = new Inet(owner);
+        auto *transfer = new TransferControl(m_jar, owner);
         QTimer::singleShot(100, [owner] { delete owner; }); // the window closes meanwhile
-        QCOMPARE(inet->OpenURL(server.baseUrl() + "soft.asp").status, TransferStatus::Cancelled);
+        QCOMPARE(transfer->fetch(server.baseUrl() + "soft.asp").status, TransferStatus::Cancelled);
     }
 
     void cancelWithNothingRunningDoesNothing()
@@ -336,11 +341,11 @@ private slots:
         ScriptedHttpServer server;
         QVERIFY(server.listen());
         server.setBody("ok");
-        Inet inet;
-        inet.Cancel();
-        QCOMPARE(inet.OpenURL(server.baseUrl() + "a.asp").body, QStringLiteral("ok"));
-        inet.Cancel();
-        QCOMPARE(inet.OpenURL(server.baseUrl() + "a.asp").status, TransferStatus::Ok);
+        TransferControl transfer(m_jar);
+        transfer.cancel();
+        QCOMPARE(transfer.fetch(server.baseUrl() + "a.asp").body, QStringLiteral("ok"));
+        transfer.cancel();
+        QCOMPARE(transfer.fetch(server.baseUrl() + "a.asp").status, TransferStatus::Ok);
     }
 
     // Every byte comes well within the time-out, but the whole reply would take far longer:
@@ -354,13 +359,13 @@ private slots:
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n";
         server.setResponse(head + QByteArray(200, 'x'));
         server.setTrickleAfter(head.size());
-        Inet inet(nullptr, 1500);
+        TransferControl transfer(m_jar, nullptr, 1500);
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(inet.OpenURL(server.baseUrl() + "soft.asp?do=lasttime").status,
+        QCOMPARE(transfer.fetch(server.baseUrl() + "soft.asp?do=lasttime").status,
                  TransferStatus::TimedOut);
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(!inet.isBusy());
+        QVERIFY(!transfer.isBusy());
     }
 
     void trickleWithinTheTimeOutArrives()
@@ -370,8 +375,8 @@ private slots:
         server.setMode(ScriptedHttpServer::Mode::Trickle);
         server.setTrickleIntervalMs(5);
         server.setResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
-        Inet inet;
-        QCOMPARE(inet.OpenURL(server.baseUrl() + "a.asp").body, QStringLiteral("ok"));
+        TransferControl transfer(m_jar);
+        QCOMPARE(transfer.fetch(server.baseUrl() + "a.asp").body, QStringLiteral("ok"));
     }
 };
 

@@ -45,6 +45,7 @@ int main(int argc, char **argv)
         return 2;
     const QString password = QString::fromLocal8Bit(argv[1]);
 
+    kelvo::SealKeys keys;
     PaintCounter window;
     window.resize(120, 80);
     QTimer repaint;
@@ -55,10 +56,10 @@ int main(int argc, char **argv)
         const int before = window.paints;
         QElapsedTimer clock;
         clock.start();
-        const QString sealed = kelvo::SealedPassword(password);
+        const QString sealed = kelvo::SealedPassword(keys, password);
         const qint64 waited = clock.elapsed();
         const int paints = window.paints - before;
-        const bool opens = kelvo::UnsealedPassword(sealed) == password;
+        const bool opens = kelvo::UnsealedPassword(keys, sealed) == password;
         std::printf("sealed %s\nunsealed %s\nwaited %lld\npaints %d\n", qPrintable(sealed),
                     opens ? "yes" : "no", static_cast<long long>(waited), paints);
         std::fflush(stdout);

@@ -5,13 +5,14 @@
 
 #include "KeyringTestSupport.h"
 #include "SettingsTestSupport.h"
+#include "TestContext.h"
 #include "TestEnvironment.h"
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <sodium.h>
 
 using namespace kelvo;
@@ -23,6 +24,8 @@ class TestSealKeyring : public QObject
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
     void sealIsUnderTheKeyringsKey();
     void keyFileSealStillUnseals();
     void storeKeepsTheKeyringSeal();
@@ -30,6 +33,8 @@ private slots:
 
 private:
     settingstest::PrivateHome m_home;
+    // A program start of its own for each test: no key is held from the one before.
+    std::unique_ptr<SealKeys> m_keys;
 };
 
 // The attributes under which earlier versions stored the key through QtKeychain, and under
@@ -61,18 +66,29 @@ void TestSealKeyring::initTestCase()
     test::prepareEnvironment();
     QVERIFY(m_home.enter());
     QVERIFY(sodium_init() >= 0);
-    if (SealedPasswordWith(SealKeySource::Keyring, QStringLiteral("probe")).isEmpty()) {
+    SealKeys probe;
+    if (SealedPasswordWith(probe, SealKeySource::Keyring, QStringLiteral("probe")).isEmpty()) {
         if (qgetenv("KELVO_REQUIRE_KEYRING") == "1")
             QFAIL("no keyring answered, though the test command started one");
         QSKIP("no unlocked keyring on a session bus; run inside the test command");
     }
 }
 
+void TestSealKeyring::init()
+{
+    m_keys = std::make_unique<SealKeys>();
+}
+
+void TestSealKeyring::cleanup()
+{
+    m_keys.reset();
+}
+
 void TestSealKeyring::sealIsUnderTheKeyringsKey()
 {
-    const QString sealed = SealedPassword(QStringLiteral("密码 pw"));
+    const QString sealed = SealedPassword(*m_keys, QStringLiteral("密码 pw"));
     QVERIFY2(sealed.startsWith(QStringLiteral("K1R.")), qPrintable(sealed));
-    QCOMPARE(UnsealedPassword(sealed), std::optional<QString>(QStringLiteral("密码 pw")));
+    QCOMPARE(UnsealedPassword(*m_keys, sealed), std::optional<QString>(QStringLiteral("密码 pw")));
     // The key lives in the keyring, not in a file: another process of this user finds it there.
     QCOMPARE(openBy(keyringKey(), sealed), std::optional<QString>(QStringLiteral("密码 pw")));
     QVERIFY(!QFileInfo::exists(m_home.keyFile()));
@@ -81,9 +97,10 @@ void TestSealKeyring::sealIsUnderTheKeyringsKey()
 void TestSealKeyring::keyFileSealStillUnseals()
 {
     // Sealed while the keyring was away, read once it is back.
-    const QString sealed = SealedPasswordWith(SealKeySource::KeyFile, QStringLiteral("away"));
+    const QString sealed =
+        SealedPasswordWith(*m_keys, SealKeySource::KeyFile, QStringLiteral("away"));
     QVERIFY(sealed.startsWith(QStringLiteral("K1F.")));
-    QCOMPARE(UnsealedPassword(sealed), std::optional<QString>(QStringLiteral("away")));
+    QCOMPARE(UnsealedPassword(*m_keys, sealed), std::optional<QString>(QStringLiteral("away")));
     QCOMPARE(openBy(settingstest::readBytes(m_home.keyFile()), sealed),
              std::optional<QString>(QStringLiteral("away")));
     QCOMPARE(openBy(keyringKey(), sealed), std::nullopt);
@@ -91,13 +108,12 @@ void TestSealKeyring::keyFileSealStillUnseals()
 
 void TestSealKeyring::storeKeepsTheKeyringSeal()
 {
-    QTemporaryDir dir;
-    setProgramDirForTesting(dir.path());
-    WriteRememberedSignIn(QStringLiteral("用户"), QStringLiteral(" secret "), RememberMark);
-    const QByteArray bytes = settingstest::readBytes(dir.filePath(QStringLiteral("myini.ini")));
+    test::TestContext context;
+    WriteRememberedSignIn(context, QStringLiteral("用户"), QStringLiteral(" secret "),
+                          RememberMark);
+    const QByteArray bytes = settingstest::readBytes(context.iniPath());
     QVERIFY2(bytes.contains("\r\nUpass=K1R."), bytes);
-    QCOMPARE(ReadRememberedSignIn().Upass, QStringLiteral(" secret "));
-    setProgramDirForTesting(QString());
+    QCOMPARE(ReadRememberedSignIn(context).password, QStringLiteral(" secret "));
 }
 
 void TestSealKeyring::anotherProcessFindsTheKey()

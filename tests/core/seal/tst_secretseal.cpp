@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <sodium.h>
 #include <sys/stat.h>
 
@@ -23,6 +24,8 @@ class TestSecretSeal : public QObject
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
 
     void noKeyAnywhereStoresNothing();
     void sealedFormComesBackWhole_data();
@@ -35,6 +38,8 @@ private slots:
 
 private:
     settingstest::PrivateHome m_home;
+    // A program start of its own for each test: no key is held from the one before.
+    std::unique_ptr<SealKeys> m_keys;
 };
 
 void TestSecretSeal::initTestCase()
@@ -42,6 +47,16 @@ void TestSecretSeal::initTestCase()
     test::prepareEnvironment();
     QVERIFY(m_home.enter());
     QVERIFY(sodium_init() >= 0);
+}
+
+void TestSecretSeal::init()
+{
+    m_keys = std::make_unique<SealKeys>();
+}
+
+void TestSecretSeal::cleanup()
+{
+    m_keys.reset();
 }
 
 static unsigned modeOf(const QString &path)
@@ -60,7 +75,7 @@ void TestSecretSeal::noKeyAnywhereStoresNothing()
     const QString file = scratch.filePath(QStringLiteral("not-a-folder"));
     settingstest::writeBytes(file, "x");
     qputenv("HOME", QFile::encodeName(file));
-    const QString sealed = SealedPassword(QStringLiteral("secret"));
+    const QString sealed = SealedPassword(*m_keys, QStringLiteral("secret"));
     qputenv("HOME", home);
     QVERIFY2(sealed.isEmpty(), qPrintable(sealed));
 }
@@ -81,7 +96,7 @@ void TestSecretSeal::sealedFormComesBackWhole_data()
 void TestSecretSeal::sealedFormComesBackWhole()
 {
     QFETCH(QString, password);
-    const QString sealed = SealedPassword(password);
+    const QString sealed = SealedPassword(*m_keys, password);
     QVERIFY(sealed.startsWith(QStringLiteral("K1F.")));
     // What the profile reader hands back unchanged, and fits the room "Upass" is read into.
     QVERIFY(sealed.size() <= 259);
@@ -89,12 +104,12 @@ void TestSecretSeal::sealedFormComesBackWhole()
         QVERIFY2(c.unicode() > 0x20 && c.unicode() < 0x7F, qPrintable(sealed));
     for (const QChar c : {sealed.front(), sealed.back()})
         QVERIFY(c != u' ' && c != u'"' && c != u'\'');
-    QCOMPARE(UnsealedPassword(sealed), std::optional<QString>(password));
+    QCOMPARE(UnsealedPassword(*m_keys, sealed), std::optional<QString>(password));
 }
 
 void TestSecretSeal::sealIsUnderTheKeyFile()
 {
-    const QString sealed = SealedPassword(QStringLiteral("密码"));
+    const QString sealed = SealedPassword(*m_keys, QStringLiteral("密码"));
     const QString keyFile = m_home.keyFile();
     const QByteArray key = settingstest::readBytes(keyFile);
     QCOMPARE(key.size(), qsizetype(crypto_aead_xchacha20poly1305_ietf_KEYBYTES));
@@ -121,17 +136,19 @@ void TestSecretSeal::sealIsUnderTheKeyFile()
 
 void TestSecretSeal::everySealDiffers()
 {
-    const QString first = SealedPassword(QStringLiteral("same"));
-    const QString second = SealedPassword(QStringLiteral("same"));
+    const QString first = SealedPassword(*m_keys, QStringLiteral("same"));
+    const QString second = SealedPassword(*m_keys, QStringLiteral("same"));
     QVERIFY(first != second);
-    QCOMPARE(UnsealedPassword(first), std::optional<QString>(QStringLiteral("same")));
-    QCOMPARE(UnsealedPassword(second), std::optional<QString>(QStringLiteral("same")));
+    QCOMPARE(UnsealedPassword(*m_keys, first), std::optional<QString>(QStringLiteral("same")));
+    QCOMPARE(UnsealedPassword(*m_keys, second), std::optional<QString>(QStringLiteral("same")));
 }
 
 void TestSecretSeal::unsealFailures_data()
 {
     QTest::addColumn<QString>("stored");
-    const QString good = SealedPassword(QStringLiteral("secret"));
+    // Sealed by an earlier start of the program (the rows are made before init()).
+    SealKeys earlier;
+    const QString good = SealedPassword(earlier, QStringLiteral("secret"));
     QString flipped = good;
     flipped[good.size() / 2] = flipped[good.size() / 2] == u'A' ? u'B' : u'A';
     QString keyringNamed = good;
@@ -153,7 +170,7 @@ void TestSecretSeal::unsealFailures_data()
 void TestSecretSeal::unsealFailures()
 {
     QFETCH(QString, stored);
-    QCOMPARE(UnsealedPassword(stored), std::nullopt);
+    QCOMPARE(UnsealedPassword(*m_keys, stored), std::nullopt);
 }
 
 void TestSecretSeal::damagedKeyFileIsReplaced()

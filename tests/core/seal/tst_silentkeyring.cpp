@@ -70,23 +70,24 @@ void TestSilentKeyring::sealDoesNotWaitLong()
     connect(&painter, &QTimer::timeout, this, [&] { ++ticks; });
     painter.start(100);
 
+    SealKeys keys; // one start of the program
     QElapsedTimer clock;
     clock.start();
-    const QString sealed = SealedPassword(QStringLiteral("pw"));
+    const QString sealed = SealedPassword(keys, QStringLiteral("pw"));
     const qint64 waited = clock.elapsed();
 
     QVERIFY(m_service.calls > 0); // the keyring was asked
     QVERIFY2(waited < 10000, qPrintable(QString::number(waited)));
     QVERIFY(ticks > 0); // the window thread kept running while it waited
     QVERIFY2(sealed.startsWith(QStringLiteral("K1F.")), qPrintable(sealed));
-    QCOMPARE(UnsealedPassword(sealed), std::optional<QString>(QStringLiteral("pw")));
+    QCOMPARE(UnsealedPassword(keys, sealed), std::optional<QString>(QStringLiteral("pw")));
 
     // This process does not ask the silent keyring again: the window that loads after sign-up
     // does not wait a second time.
     const int calls = m_service.calls;
-    const QString again = SealedPassword(QStringLiteral("pw2"));
+    const QString again = SealedPassword(keys, QStringLiteral("pw2"));
     QVERIFY(again.startsWith(QStringLiteral("K1F.")));
-    QCOMPARE(UnsealedPassword(QStringLiteral("K1R.") + again.mid(4)), std::nullopt);
+    QCOMPARE(UnsealedPassword(keys, QStringLiteral("K1R.") + again.mid(4)), std::nullopt);
     QTest::qWait(200);
     QCOMPARE(m_service.calls, calls);
 }

@@ -1,11 +1,12 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
 #include "DemoService.h"
-#include "net/Inet.h"
-#include "net/SharedNetwork.h"
+#include "net/CookieJar.h"
+#include "net/TransferControl.h"
 #include "ScriptedHttpServer.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
+#include "TestContext.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>
@@ -21,13 +22,15 @@ const QString DemoPassword = QStringLiteral("s3cret-Pw");
 // The fields and control of a sign-in or sign-up window, without the window.
 struct Fields : SignInWindow, SignUpWindow
 {
-    explicit Fields(int timeoutMs = Inet::DefaultTimeoutMs) : inet(nullptr, timeoutMs) {}
-    Inet &loginInet() override { return inet; }
-    Inet &regInet() override { return inet; }
-    QString unameText() const override { return uname; }
-    QString upassText() const override { return upass; }
-    QString uinfoText() const override { return uinfo; }
-    Inet inet;
+    explicit Fields(const AppContext &context, int timeoutMs = TransferControl::DefaultTimeoutMs)
+        : transfer(context.cookieJar(), nullptr, timeoutMs)
+    {}
+    TransferControl &signInTransfer() override { return transfer; }
+    TransferControl &signUpTransfer() override { return transfer; }
+    QString userNameText() const override { return uname; }
+    QString passwordText() const override { return upass; }
+    QString contactText() const override { return uinfo; }
+    TransferControl transfer;
     QString uname, upass, uinfo;
 };
 
@@ -46,6 +49,7 @@ class TestAccountRequests : public QObject
 {
     Q_OBJECT
     test::DemoService m_service;
+    test::TestContext m_context;
 
 private slots:
     void initTestCase()
@@ -55,7 +59,7 @@ private slots:
     }
     void init()
     {
-        setServiceBaseUrl(m_service.baseUrl());
+        m_context.setServiceRoot(m_service.baseUrl());
         m_service.clearLog();
     }
 
@@ -82,10 +86,10 @@ private slots:
         QFETCH(QString, upass);
         QFETCH(AccountReply, reply);
         QFETCH(QString, sentName);
-        Fields fields;
+        Fields fields(m_context);
         fields.uname = uname;
         fields.upass = upass;
-        QCOMPARE(SignIn(fields), reply);
+        QCOMPARE(SignIn(m_context, fields), reply);
         const test::LoggedRequest request = lastRequest(m_service, "soft.asp");
         QCOMPARE(request.query, "do=login&uname=" + sentName + "&upass=***");
         for (const QString &line : m_service.log())
@@ -94,38 +98,38 @@ private slots:
 
     void signUpThenSignInWithAChineseName()
     {
-        Fields fields;
+        Fields fields(m_context);
         fields.uname = QString::fromUtf8(" 股民小王2026 ");
         fields.upass = "pass-123 ";
         fields.uinfo = " 13800000000";
-        QCOMPARE(SignUp(fields), AccountReply::Ok);
+        QCOMPARE(SignUp(m_context, fields), AccountReply::Ok);
         QCOMPARE(lastRequest(m_service, "soft.asp").query,
                  "do=reg&uname=%B9%C9%C3%F1%D0%A1%CD%F52026&upass=***&uinfo=13800000000");
-        QCOMPARE(SignUp(fields), AccountReply::Rejected); // the name is taken now
-        QCOMPARE(SignIn(fields), AccountReply::Ok);
+        QCOMPARE(SignUp(m_context, fields), AccountReply::Rejected); // the name is taken now
+        QCOMPARE(SignIn(m_context, fields), AccountReply::Ok);
     }
 
     void signUpWhileClosed()
     {
         test::DemoService closed;
         QVERIFY(closed.start({.signupClosed = true}));
-        setServiceBaseUrl(closed.baseUrl());
-        Fields fields;
+        m_context.setServiceRoot(closed.baseUrl());
+        Fields fields(m_context);
         fields.uname = "newuser1";
         fields.upass = "newpass1";
         fields.uinfo = "qq 12345";
-        QCOMPARE(SignUp(fields), AccountReply::Closed);
+        QCOMPARE(SignUp(m_context, fields), AccountReply::Closed);
     }
 
     void signInCookieReachesLaterRequests()
     {
-        Fields fields;
+        Fields fields(m_context);
         fields.uname = DemoUser;
         fields.upass = DemoPassword;
-        QCOMPARE(SignIn(fields), AccountReply::Ok);
-        QVERIFY(!SharedNetwork::cookieJar()->cookiesForUrl(QUrl(m_service.baseUrl())).isEmpty());
-        Inet page;
-        const TransferResult result = page.OpenURL(StampedAddress("zaobao.asp"));
+        QCOMPARE(SignIn(m_context, fields), AccountReply::Ok);
+        QVERIFY(!m_context.cookieJar().cookiesForUrl(QUrl(m_service.baseUrl())).isEmpty());
+        TransferControl page(m_context.cookieJar());
+        const TransferResult result = page.fetch(StampedAddress(m_context, "zaobao.asp"));
         QCOMPARE(result.status, TransferStatus::Ok);
         QVERIFY2(result.body.contains(DemoUser), "the page greets the signed-in user");
         QVERIFY(lastRequest(m_service, "zaobao.asp").cookie);
@@ -133,16 +137,16 @@ private slots:
 
     void heartbeatSendsTheUntrimmedName()
     {
-        setSignedInUser(" " + DemoUser);
-        Inet inet1;
-        SendHeartbeat(inet1);
+        m_context.setSignedInUser(" " + DemoUser);
+        TransferControl heartbeat(m_context.cookieJar());
+        SendHeartbeat(m_context, heartbeat);
         QCOMPARE(lastRequest(m_service, "soft.asp").query, "do=lasttime&uname=%20" + DemoUser);
     }
 
     void quitNoticeIsStampedAndNamesNoUser()
     {
-        Inet inetout;
-        SendQuitNotice(inetout);
+        TransferControl quitNotice(m_context.cookieJar());
+        SendQuitNotice(m_context, quitNotice);
         const test::LoggedRequest request = lastRequest(m_service, "quit.asp");
         QVERIFY2(request.query.startsWith("t="), qPrintable(request.query));
         QVERIFY(!request.query.contains(DemoUser));
@@ -186,11 +190,12 @@ private slots:
             probe.listen(QHostAddress::LocalHost, 0);
             root = QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
         }
-        setServiceBaseUrl(root);
-        Fields fields(800);
+        m_context.setServiceRoot(root);
+        Fields fields(m_context, 800);
         fields.uname = fields.upass = fields.uinfo = "abcdef";
-        QCOMPARE(SignIn(fields), reply);
-        QCOMPARE(SignUp(fields), reply == AccountReply::Rejected ? AccountReply::Rejected : reply);
+        QCOMPARE(SignIn(m_context, fields), reply);
+        QCOMPARE(SignUp(m_context, fields),
+                 reply == AccountReply::Rejected ? AccountReply::Rejected : reply);
     }
 
     void heartbeatWhileOneRunsSendsNone()
@@ -198,12 +203,13 @@ private slots:
         test::ScriptedHttpServer server;
         QVERIFY(server.listen());
         server.setMode(test::ScriptedHttpServer::Mode::Silent);
-        setServiceBaseUrl(server.baseUrl());
-        Inet inet1(nullptr, 1500);
-        QTimer::singleShot(300, [&] { SendHeartbeat(inet1); }); // the next tick comes early
-        SendHeartbeat(inet1);
+        m_context.setServiceRoot(server.baseUrl());
+        TransferControl heartbeat(m_context.cookieJar(), nullptr, 1500);
+        QTimer::singleShot(
+            300, [&] { SendHeartbeat(m_context, heartbeat); }); // the next tick comes early
+        SendHeartbeat(m_context, heartbeat);
         QCOMPARE(server.requestCount(), 1);
-        SendHeartbeat(inet1); // after the time-out the next tick tries again
+        SendHeartbeat(m_context, heartbeat); // after the time-out the next tick tries again
         QCOMPARE(server.requestCount(), 2);
     }
 
@@ -218,14 +224,14 @@ private slots:
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
         server.setResponse(head + QByteArray(100, 'x'));
         server.setTrickleAfter(head.size());
-        setServiceBaseUrl(server.baseUrl());
-        setSignedInUser(QStringLiteral("user1"));
-        Inet inet1(nullptr, 1500);
+        m_context.setServiceRoot(server.baseUrl());
+        m_context.setSignedInUser(QStringLiteral("user1"));
+        TransferControl heartbeat(m_context.cookieJar(), nullptr, 1500);
         QElapsedTimer clock;
         clock.start();
-        SendHeartbeat(inet1);
+        SendHeartbeat(m_context, heartbeat);
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-        SendHeartbeat(inet1);
+        SendHeartbeat(m_context, heartbeat);
         QCOMPARE(server.requestCount(), 2);
     }
 };

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
 #include "service/Addresses.h"
-#include "service/Clock.h"
+#include "TestContext.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>
@@ -11,10 +11,12 @@ using namespace kelvo;
 class TestAddresses : public QObject
 {
     Q_OBJECT
+    test::TestContext m_context;
+
 private slots:
     void initTestCase() { test::prepareEnvironment(); }
-    void init() { setServiceBaseUrl(QStringLiteral("http://svc.example/k/")); }
-    void cleanup() { Clock::setSourceForTesting({}); }
+    void init() { m_context.setServiceRoot(QStringLiteral("http://svc.example/k/")); }
+    void cleanup() { m_context.setClock({}); }
 
     void encodeQueryValue_data()
     {
@@ -70,7 +72,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QList<QueryPair>, query);
         QFETCH(QString, address);
-        QCOMPARE(ServiceAddress(path, query), address);
+        QCOMPARE(ServiceAddress(m_context, path, query), address);
     }
 
     void stamp_data()
@@ -142,15 +144,15 @@ private slots:
     void stampedAddressReadsTheClockEachTime()
     {
         QDateTime now(QDate(2026, 1, 2), QTime(3, 4, 5));
-        Clock::setSourceForTesting([&] { return now; });
-        const QString stamp1 = RequestStamp();
-        const QString first = StampedAddress("helps.asp");
+        m_context.setClock([&] { return now; });
+        const QString stamp1 = RequestStamp(m_context);
+        const QString first = StampedAddress(m_context, "helps.asp");
         QCOMPARE(first, "http://svc.example/k/helps.asp?t=" + EncodeQueryValue(stamp1));
         QVERIFY(first.contains("%20")); // the blank between date and time
         QVERIFY(!first.mid(first.indexOf("?")).contains(':'));
-        QCOMPARE(StampedAddress("helps.asp"), first); // same second, same stamp
+        QCOMPARE(StampedAddress(m_context, "helps.asp"), first); // same second, same stamp
         now = now.addSecs(1);
-        QVERIFY(StampedAddress("helps.asp") != first);
+        QVERIFY(StampedAddress(m_context, "helps.asp") != first);
     }
 };
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "store/RememberedSignIn.h"
 
+#include "AppContext.h"
 #include "net/Gbk.h"
 #include "SettingsTestSupport.h"
 #include "TestEnvironment.h"
@@ -54,6 +55,8 @@ private:
 
     settingstest::PrivateHome m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
+    // A program start of its own for each test: no seal key is held from the one before.
+    std::unique_ptr<AppContext> m_context;
 };
 
 void TestRememberedSignIn::initTestCase()
@@ -66,12 +69,12 @@ void TestRememberedSignIn::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    setProgramDirForTesting(m_dir->path());
+    m_context = std::make_unique<AppContext>(QStringLiteral(KELVO_SERVICE_BASE_URL), m_dir->path());
 }
 
 void TestRememberedSignIn::cleanup()
 {
-    setProgramDirForTesting(QString());
+    m_context.reset();
     m_dir.reset();
 }
 
@@ -148,14 +151,14 @@ void TestRememberedSignIn::readsFixtures()
     installFixture(fixture);
     const QByteArray before = settingstest::readBytes(iniPath());
 
-    const RememberedSignIn read = ReadRememberedSignIn();
+    const RememberedSignIn read = ReadRememberedSignIn(*m_context);
     QFETCH(QString, uname);
     QFETCH(QString, upass);
     QFETCH(QString, remUser);
-    QCOMPARE(read.Uname, uname);
-    QCOMPARE(read.Upass, upass);
-    QCOMPARE(read.RemUser, remUser);
-    QCOMPARE(read.RemUser == RememberMark, remUser == QStringLiteral("√"));
+    QCOMPARE(read.userName, uname);
+    QCOMPARE(read.password, upass);
+    QCOMPARE(read.rememberText, remUser);
+    QCOMPARE(read.rememberText == RememberMark, remUser == QStringLiteral("√"));
     // Reading changes nothing, and creates nothing.
     QCOMPARE(settingstest::readBytes(iniPath()), before);
     QCOMPARE(QFileInfo::exists(iniPath()), !fixture.isEmpty());
@@ -163,19 +166,20 @@ void TestRememberedSignIn::readsFixtures()
 
 void TestRememberedSignIn::noFileCreatesAllThreeKeys()
 {
-    WriteRememberedSignIn(QString(), QString(), QString());
+    WriteRememberedSignIn(*m_context, QString(), QString(), QString());
     QCOMPARE(settingstest::readBytes(iniPath()),
              QByteArray("[UserInfo]\r\nUname=\r\nUpass=\r\nRemUser=\r\n"));
     QCOMPARE(QFileInfo(iniPath()).permissions() & 0x7777,
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                  QFileDevice::WriteUser);
-    const RememberedSignIn read = ReadRememberedSignIn();
-    QVERIFY(read.Uname.isEmpty() && read.Upass.isEmpty() && read.RemUser.isEmpty());
+    const RememberedSignIn read = ReadRememberedSignIn(*m_context);
+    QVERIFY(read.userName.isEmpty() && read.password.isEmpty() && read.rememberText.isEmpty());
 }
 
 void TestRememberedSignIn::rememberingOnStoresMarkAndSealedPassword()
 {
-    WriteRememberedSignIn(QStringLiteral("张三"), QStringLiteral("密码Xq7z"), RememberMark);
+    WriteRememberedSignIn(*m_context, QStringLiteral("张三"), QStringLiteral("密码Xq7z"),
+                          RememberMark);
     const QByteArray bytes = settingstest::readBytes(iniPath());
     QVERIFY2(bytes.startsWith("[UserInfo]\r\nUname=\xd5\xc5\xc8\xfd\r\nUpass=K1F."), bytes);
     QVERIFY2(bytes.endsWith("\r\nRemUser=\xa1\xcc\r\n"), bytes);
@@ -183,10 +187,10 @@ void TestRememberedSignIn::rememberingOnStoresMarkAndSealedPassword()
     QVERIFY(!bytes.contains("Xq7z"));
     QVERIFY(!bytes.contains(gbk::encode(QStringLiteral("密码"))));
 
-    const RememberedSignIn read = ReadRememberedSignIn();
-    QCOMPARE(read.Uname, QStringLiteral("张三"));
-    QCOMPARE(read.Upass, QStringLiteral("密码Xq7z"));
-    QCOMPARE(read.RemUser, RememberMark);
+    const RememberedSignIn read = ReadRememberedSignIn(*m_context);
+    QCOMPARE(read.userName, QStringLiteral("张三"));
+    QCOMPARE(read.password, QStringLiteral("密码Xq7z"));
+    QCOMPARE(read.rememberText, RememberMark);
     struct stat info;
     QCOMPARE(::stat(QFile::encodeName(iniPath()).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0600u);
@@ -236,11 +240,11 @@ void TestRememberedSignIn::writtenValuesReadBack()
     QFETCH(QString, upass);
     QFETCH(QString, remUser);
     QFETCH(QString, readUname);
-    WriteRememberedSignIn(uname, upass, remUser);
-    const RememberedSignIn read = ReadRememberedSignIn();
-    QCOMPARE(read.Uname, readUname);
-    QCOMPARE(read.Upass, upass);
-    QCOMPARE(read.RemUser, remUser);
+    WriteRememberedSignIn(*m_context, uname, upass, remUser);
+    const RememberedSignIn read = ReadRememberedSignIn(*m_context);
+    QCOMPARE(read.userName, readUname);
+    QCOMPARE(read.password, upass);
+    QCOMPARE(read.rememberText, remUser);
     // Sealed text never carries blanks or quotation marks at its ends.
     const QByteArray bytes = settingstest::readBytes(iniPath());
     const QRegularExpression upassLine(QStringLiteral("\r\nUpass=([^\r\n]*)\r\n"));
@@ -263,9 +267,9 @@ void TestRememberedSignIn::longPasswords()
     QFETCH(int, length);
     QFETCH(bool, remembered);
     const QString password(length, QLatin1Char('p'));
-    WriteRememberedSignIn(QStringLiteral("u"), password, RememberMark);
+    WriteRememberedSignIn(*m_context, QStringLiteral("u"), password, RememberMark);
     // Never a cut seal that would come back as a wrong password.
-    QCOMPARE(ReadRememberedSignIn().Upass, remembered ? password : QString());
+    QCOMPARE(ReadRememberedSignIn(*m_context).password, remembered ? password : QString());
 }
 
 void TestRememberedSignIn::olderPlainPasswordIsReplaced_data()
@@ -279,16 +283,16 @@ void TestRememberedSignIn::olderPlainPasswordIsReplaced()
 {
     QFETCH(bool, remember);
     installFixture(QStringLiteral("older-plain.ini"));
-    const RememberedSignIn old = ReadRememberedSignIn();
+    const RememberedSignIn old = ReadRememberedSignIn(*m_context);
     if (remember)
-        WriteRememberedSignIn(old.Uname, old.Upass, RememberMark);
+        WriteRememberedSignIn(*m_context, old.userName, old.password, RememberMark);
     else
-        WriteRememberedSignIn(QString(), QString(), QString());
+        WriteRememberedSignIn(*m_context, QString(), QString(), QString());
     const QByteArray bytes = settingstest::readBytes(iniPath());
     QVERIFY2(!bytes.contains("oldpass"), bytes);
-    const RememberedSignIn read = ReadRememberedSignIn();
-    QCOMPARE(read.Upass, remember ? QStringLiteral("oldpass") : QString());
-    QCOMPARE(read.Uname, remember ? QStringLiteral("张三") : QString());
+    const RememberedSignIn read = ReadRememberedSignIn(*m_context);
+    QCOMPARE(read.password, remember ? QStringLiteral("oldpass") : QString());
+    QCOMPARE(read.userName, remember ? QStringLiteral("张三") : QString());
     QVERIFY(bytes.contains(remember ? "\r\nUpass=K1F." : "\r\nUpass=\r\n"));
 }
 
@@ -307,9 +311,10 @@ void TestRememberedSignIn::otherLinesSurviveEveryWrite()
     installFixture(QStringLiteral("others.ini"));
     for (int round = 0; round < 2; ++round) {
         if (remember)
-            WriteRememberedSignIn(QStringLiteral("新名字"), QStringLiteral("pw"), RememberMark);
+            WriteRememberedSignIn(*m_context, QStringLiteral("新名字"), QStringLiteral("pw"),
+                                  RememberMark);
         else
-            WriteRememberedSignIn(QString(), QString(), QString());
+            WriteRememberedSignIn(*m_context, QString(), QString(), QString());
         // The sealed password differs on every write; the rest is fixed to the byte.
         QString text = QString::fromLatin1(settingstest::readBytes(iniPath()));
         text.replace(QRegularExpression(QStringLiteral("Upass=K1F\\.[A-Za-z0-9_-]+")),
@@ -328,9 +333,9 @@ void TestRememberedSignIn::fileName_data()
 void TestRememberedSignIn::fileName()
 {
     QFETCH(QString, suffix);
-    setProgramDirForTesting(m_dir->path() + suffix);
-    QCOMPARE(RememberedSignInFile(), iniPath());
-    WriteRememberedSignIn(QStringLiteral("x"), QString(), QString());
+    m_context->setProgramDir(m_dir->path() + suffix);
+    QCOMPARE(RememberedSignInFile(*m_context), iniPath());
+    WriteRememberedSignIn(*m_context, QStringLiteral("x"), QString(), QString());
     QVERIFY(QFileInfo::exists(iniPath()));
 }
 
@@ -341,27 +346,27 @@ void TestRememberedSignIn::readOnlyProgramDirUsesConfigFolder()
     installFixture(QStringLiteral("older-plain.ini"));
     const QByteArray before = settingstest::readBytes(iniPath());
     QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    QCOMPARE(RememberedSignInFile(), m_home.configFile());
-    WriteRememberedSignIn(QStringLiteral("new"), QStringLiteral("pw"), RememberMark);
-    const RememberedSignIn read = ReadRememberedSignIn();
+    QCOMPARE(RememberedSignInFile(*m_context), m_home.configFile());
+    WriteRememberedSignIn(*m_context, QStringLiteral("new"), QStringLiteral("pw"), RememberMark);
+    const RememberedSignIn read = ReadRememberedSignIn(*m_context);
     QFile::setPermissions(m_dir->path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(settingstest::readBytes(iniPath()), before);
-    QCOMPARE(read.Uname, QStringLiteral("new"));
-    QCOMPARE(read.Upass, QStringLiteral("pw"));
+    QCOMPARE(read.userName, QStringLiteral("new"));
+    QCOMPARE(read.password, QStringLiteral("pw"));
     QVERIFY(QFile::remove(m_home.configFile()));
 }
 
 void TestRememberedSignIn::programDirThatIsAFileUsesConfigFolder()
 {
     installFixture(QStringLiteral("older-plain.ini"));
-    setProgramDirForTesting(iniPath());
-    QCOMPARE(RememberedSignInFile(), m_home.configFile());
+    m_context->setProgramDir(iniPath());
+    QCOMPARE(RememberedSignInFile(*m_context), m_home.configFile());
     QVERIFY(!QFileInfo::exists(m_home.configFile()));
-    WriteRememberedSignIn(QStringLiteral("new"), QStringLiteral("pw"), RememberMark);
-    const RememberedSignIn read = ReadRememberedSignIn();
-    QCOMPARE(read.Uname, QStringLiteral("new"));
-    QCOMPARE(read.Upass, QStringLiteral("pw"));
+    WriteRememberedSignIn(*m_context, QStringLiteral("new"), QStringLiteral("pw"), RememberMark);
+    const RememberedSignIn read = ReadRememberedSignIn(*m_context);
+    QCOMPARE(read.userName, QStringLiteral("new"));
+    QCOMPARE(read.password, QStringLiteral("pw"));
     QCOMPARE(settingstest::readBytes(iniPath()),
              settingstest::readBytes(settingstest::fixture(QStringLiteral("older-plain.ini"))));
     struct stat info;
@@ -376,13 +381,13 @@ void TestRememberedSignIn::nowhereToWriteLosesNothing()
     installFixture(QStringLiteral("older-plain.ini"));
     const QByteArray before = settingstest::readBytes(iniPath());
     // Neither the program's folder nor the user's home is a folder.
-    setProgramDirForTesting(iniPath());
+    m_context->setProgramDir(iniPath());
     const QByteArray home = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(iniPath()));
-    WriteRememberedSignIn(QStringLiteral("new"), QStringLiteral("pw"), RememberMark);
-    const RememberedSignIn read = ReadRememberedSignIn();
+    WriteRememberedSignIn(*m_context, QStringLiteral("new"), QStringLiteral("pw"), RememberMark);
+    const RememberedSignIn read = ReadRememberedSignIn(*m_context);
     qputenv("HOME", home);
-    QVERIFY(read.Uname.isEmpty() && read.Upass.isEmpty() && read.RemUser.isEmpty());
+    QVERIFY(read.userName.isEmpty() && read.password.isEmpty() && read.rememberText.isEmpty());
     QCOMPARE(settingstest::readBytes(iniPath()), before);
 }
 
@@ -395,7 +400,8 @@ void TestRememberedSignIn::interruptedWriteKeepsOldFile()
     QVERIFY(child >= 0);
     if (child == 0) {
         settingstest::limitFileSizeAndDie(8);
-        WriteRememberedSignIn(QStringLiteral("new name"), QStringLiteral("pw"), RememberMark);
+        WriteRememberedSignIn(*m_context, QStringLiteral("new name"), QStringLiteral("pw"),
+                              RememberMark);
         ::_exit(0);
     }
     int status = 0;
@@ -403,10 +409,11 @@ void TestRememberedSignIn::interruptedWriteKeepsOldFile()
     QVERIFY(WIFSIGNALED(status));
     QCOMPARE(WTERMSIG(status), SIGXFSZ);
     QCOMPARE(settingstest::readBytes(iniPath()), before);
-    QCOMPARE(ReadRememberedSignIn().Uname, QStringLiteral("张三"));
+    QCOMPARE(ReadRememberedSignIn(*m_context).userName, QStringLiteral("张三"));
     // Whatever the crash left beside the file does not stand in the way of the next write.
-    WriteRememberedSignIn(QStringLiteral("new name"), QStringLiteral("pw"), RememberMark);
-    QCOMPARE(ReadRememberedSignIn().Uname, QStringLiteral("new name"));
+    WriteRememberedSignIn(*m_context, QStringLiteral("new name"), QStringLiteral("pw"),
+                          RememberMark);
+    QCOMPARE(ReadRememberedSignIn(*m_context).userName, QStringLiteral("new name"));
 }
 
 QTEST_GUILESS_MAIN(TestRememberedSignIn)

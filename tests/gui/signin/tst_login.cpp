@@ -8,8 +8,7 @@
 
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
-#include "service/SoftConst.h"
-#include "signin/FormRef.h"
+#include "service/Texts.h"
 #include "signin/Login.h"
 #include "signin/RegUser.h"
 #include "store/RememberedSignIn.h"
@@ -23,8 +22,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <memory>
-
 using namespace kelvo;
 using namespace kelvo::test;
 
@@ -32,18 +29,6 @@ namespace {
 
 const QString DemoUser = QStringLiteral("demouser");
 const QString DemoPassword = QStringLiteral("demopass");
-
-Login &openLogin()
-{
-    Login &login = FormRef<Login>::get();
-    login.show();
-    return login;
-}
-
-RememberedSignIn remembered()
-{
-    return ReadRememberedSignIn();
-}
 
 } // namespace
 
@@ -79,9 +64,19 @@ private slots:
     void closeBoxEndsProgram();
 
 private:
+    Login &openLogin();
+    RememberedSignIn remembered() { return ReadRememberedSignIn(m_fixture.context); }
+
     DemoService m_service;
-    std::unique_ptr<ProgramDir> m_programDir;
+    SignInFixture m_fixture;
 };
+
+Login &TestLogin::openLogin()
+{
+    Login &login = m_fixture.flow.login();
+    login.show();
+    return login;
+}
 
 void TestLogin::initTestCase()
 {
@@ -98,16 +93,15 @@ void TestLogin::cleanupTestCase()
 void TestLogin::init()
 {
     closeAllWindows();
-    m_programDir = std::make_unique<ProgramDir>();
-    setServiceBaseUrl(m_service.baseUrl());
+    m_fixture.context.renewProgramFolder();
+    m_fixture.context.setServiceRoot(m_service.baseUrl());
     m_service.clearLog();
-    setSignedInUser(QString());
+    m_fixture.context.setSignedInUser(QString());
 }
 
 void TestLogin::cleanup()
 {
     closeAllWindows();
-    m_programDir.reset();
 }
 
 void TestLogin::windowSettings()
@@ -123,25 +117,25 @@ void TestLogin::windowSettings()
     QVERIFY(flags & Qt::WindowSystemMenuHint);
     QVERIFY(!login.windowIcon().isNull());
 
-    for (QLineEdit *box : {login.Uname(), login.Upass()}) { // 12 characters at most
+    for (QLineEdit *box : {login.userNameBox(), login.passwordBox()}) { // 12 characters at most
         box->setText(QStringLiteral("abcdefghijklmn"));
         QCOMPARE(box->text(), QStringLiteral("abcdefghijkl"));
         box->clear();
     }
-    QCOMPARE(login.Uname()->echoMode(), QLineEdit::Normal);
-    QCOMPARE(login.Upass()->echoMode(), QLineEdit::Password);
-    QCOMPARE(login.Upass()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                               login.Upass()),
+    QCOMPARE(login.userNameBox()->echoMode(), QLineEdit::Normal);
+    QCOMPARE(login.passwordBox()->echoMode(), QLineEdit::Password);
+    QCOMPARE(login.passwordBox()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                     login.passwordBox()),
              int('*'));
-    QCOMPARE(login.Uname()->palette().color(QPalette::Base), QColor(224, 224, 224));
-    QVERIFY(login.Upass()->font().bold());
-    QCOMPARE(login.RemUser()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(login.userNameBox()->palette().color(QPalette::Base), QColor(224, 224, 224));
+    QVERIFY(login.passwordBox()->font().bold());
+    QCOMPARE(login.rememberToggle()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
-    QCOMPARE(login.RemUser()->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(login.LoginBtn()->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(login.RegBtn()->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(login.Uname()->nextInFocusChain(), login.Upass());
-    QCOMPARE(login.focusWidget(), login.Uname());
+    QCOMPARE(login.rememberToggle()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(login.signInArea()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(login.signUpArea()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(login.userNameBox()->nextInFocusChain(), login.passwordBox());
+    QCOMPARE(login.focusWidget(), login.userNameBox());
 
     // Centred on the screen.
     const QRect screen = login.screen()->geometry();
@@ -172,11 +166,11 @@ void TestLogin::accessibleControls()
     QFETCH(QString, name);
     QFETCH(int, role);
     Login &login = openLogin();
-    const QHash<QString, QWidget *> controls{{"Uname", login.Uname()},
-                                             {"Upass", login.Upass()},
-                                             {"RemUser", login.RemUser()},
-                                             {"LoginBtn", login.LoginBtn()},
-                                             {"RegBtn", login.RegBtn()}};
+    const QHash<QString, QWidget *> controls{{"Uname", login.userNameBox()},
+                                             {"Upass", login.passwordBox()},
+                                             {"RemUser", login.rememberToggle()},
+                                             {"LoginBtn", login.signInArea()},
+                                             {"RegBtn", login.signUpArea()}};
     QWidget *widget = controls.value(control);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(iface);
@@ -184,7 +178,7 @@ void TestLogin::accessibleControls()
     QCOMPARE(int(iface->role()), role);
     if (control == "RemUser") {
         QVERIFY(!iface->state().checked);
-        login.RemUser_Click();
+        login.toggleRemember();
         QVERIFY(iface->state().checked);
     }
 }
@@ -233,12 +227,12 @@ void TestLogin::loadFillsFromRememberedValues()
     QFETCH(QString, shownName);
     QFETCH(QString, shownMark);
     if (haveFile)
-        WriteRememberedSignIn(storedName, storedPass, storedMark);
+        WriteRememberedSignIn(m_fixture.context, storedName, storedPass, storedMark);
     Login &login = openLogin();
-    QCOMPARE(login.Uname()->text(), shownName);
-    QCOMPARE(login.Upass()->text(), storedPass);
-    QCOMPARE(login.RemUser()->text(), shownMark);
-    QCOMPARE(login.focusWidget(), login.Uname());
+    QCOMPARE(login.userNameBox()->text(), shownName);
+    QCOMPARE(login.passwordBox()->text(), storedPass);
+    QCOMPARE(login.rememberToggle()->text(), shownMark);
+    QCOMPARE(login.focusWidget(), login.userNameBox());
 }
 
 void TestLogin::fieldChecks_data()
@@ -247,8 +241,8 @@ void TestLogin::fieldChecks_data()
     QTest::addColumn<QString>("upass");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("focusInUpass");
-    const QString name = SoftConst::MsgEnterUserName;
-    const QString pass = SoftConst::MsgEnterPassword;
+    const QString name = Texts::MsgEnterUserName;
+    const QString pass = Texts::MsgEnterPassword;
     QTest::newRow("both empty") << ""
                                 << "" << name << false;
     QTest::newRow("name blanks, pass empty") << "   "
@@ -267,25 +261,25 @@ void TestLogin::fieldChecks()
     QFETCH(QString, upass);
     QFETCH(QString, message);
     QFETCH(bool, focusInUpass);
-    MessageRecorder boxes;
+    MessageRecorder boxes(m_fixture.context);
     Login &login = openLogin();
-    login.RemUser_Click(); // remembering on: a failed check still writes nothing
-    login.Uname()->setText(uname);
-    login.Upass()->setText(upass);
+    login.toggleRemember(); // remembering on: a failed check still writes nothing
+    login.userNameBox()->setText(uname);
+    login.passwordBox()->setText(upass);
     QWidget *focusDuringBox = nullptr;
     boxes.onBox([&](const MessageBoxCall &) { focusDuringBox = login.focusWidget(); });
 
-    QTest::mouseClick(login.LoginBtn(), Qt::LeftButton);
+    QTest::mouseClick(login.signInArea(), Qt::LeftButton);
 
     QCOMPARE(boxes.texts(), QStringList{message});
-    QCOMPARE(boxes.shown().first().caption, SoftConst::AppTitle);
-    QCOMPARE(boxes.shown().first().icon, QMessageBox::NoIcon);
-    QCOMPARE(focusDuringBox, login.Uname()); // moved only after the box
-    QCOMPARE(login.focusWidget(), focusInUpass ? login.Upass() : login.Uname());
-    QVERIFY(!m_programDir->iniExists());
+    QCOMPARE(boxes.shown().first().caption, Texts::AppTitle);
+    QCOMPARE(boxes.shown().first().kind, MessageBoxCall::Message);
+    QCOMPARE(focusDuringBox, login.userNameBox()); // moved only after the box
+    QCOMPARE(login.focusWidget(), focusInUpass ? login.passwordBox() : login.userNameBox());
+    QVERIFY(!m_fixture.context.iniExists());
     QVERIFY(accountRequests(m_service.log()).isEmpty());
-    QCOMPARE(login.Uname()->text(), uname);
-    QCOMPARE(login.Upass()->text(), upass);
+    QCOMPARE(login.userNameBox()->text(), uname);
+    QCOMPARE(login.passwordBox()->text(), upass);
 }
 
 void TestLogin::toggleAlternates_data()
@@ -301,18 +295,18 @@ void TestLogin::toggleAlternates()
 {
     QFETCH(QString, stored);
     QFETCH(QStringList, captions);
-    WriteRememberedSignIn(QStringLiteral("carol"), QStringLiteral("pw"), stored);
+    WriteRememberedSignIn(m_fixture.context, QStringLiteral("carol"), QStringLiteral("pw"), stored);
     const QByteArray before = [&] {
-        QFile f(m_programDir->iniPath());
+        QFile f(m_fixture.context.iniPath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     Login &login = openLogin();
-    QCOMPARE(login.RemUser()->text(), stored);
+    QCOMPARE(login.rememberToggle()->text(), stored);
     for (const QString &caption : captions) {
-        QTest::mouseClick(login.RemUser(), Qt::LeftButton);
-        QCOMPARE(login.RemUser()->text(), caption);
+        QTest::mouseClick(login.rememberToggle(), Qt::LeftButton);
+        QCOMPARE(login.rememberToggle()->text(), caption);
     }
-    QFile after(m_programDir->iniPath());
+    QFile after(m_fixture.context.iniPath());
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before); // the toggle writes nothing
 }
@@ -323,9 +317,9 @@ void TestLogin::rememberedValuesAtSignIn_data()
     QTest::addColumn<QString>("upass");
     QTest::addColumn<QString>("expectedMessage");
     QTest::newRow("on, accepted") << true << DemoPassword << "";
-    QTest::newRow("on, wrong password") << true << "wrongpass " << SoftConst::MsgSignInRejected;
+    QTest::newRow("on, wrong password") << true << "wrongpass " << Texts::MsgSignInRejected;
     QTest::newRow("off, accepted") << false << DemoPassword << "";
-    QTest::newRow("off, rejected") << false << "wrongpass" << SoftConst::MsgSignInRejected;
+    QTest::newRow("off, rejected") << false << "wrongpass" << Texts::MsgSignInRejected;
 }
 
 void TestLogin::rememberedValuesAtSignIn()
@@ -333,34 +327,35 @@ void TestLogin::rememberedValuesAtSignIn()
     QFETCH(bool, remember);
     QFETCH(QString, upass);
     QFETCH(QString, expectedMessage);
-    WriteRememberedSignIn(QStringLiteral("olduser"), QStringLiteral("oldpass"), RememberMark);
-    MessageRecorder boxes;
+    WriteRememberedSignIn(m_fixture.context, QStringLiteral("olduser"), QStringLiteral("oldpass"),
+                          RememberMark);
+    MessageRecorder boxes(m_fixture.context);
     Login &login = openLogin();
     if (!remember)
-        login.RemUser_Click();
-    login.Uname()->setText(DemoUser);
-    login.Upass()->setText(upass);
-    login.LoginBtn_Click();
+        login.toggleRemember();
+    login.userNameBox()->setText(DemoUser);
+    login.passwordBox()->setText(upass);
+    login.signInClicked();
 
     QCOMPARE(boxes.texts(),
              expectedMessage.isEmpty() ? QStringList() : QStringList{expectedMessage});
     const RememberedSignIn stored = remembered();
-    QCOMPARE(stored.Uname, remember ? DemoUser : QString());
-    QCOMPARE(stored.Upass, remember ? upass : QString()); // untrimmed, blank included
-    QCOMPARE(stored.RemUser, remember ? RememberMark : QString());
+    QCOMPARE(stored.userName, remember ? DemoUser : QString());
+    QCOMPARE(stored.password, remember ? upass : QString()); // untrimmed, blank included
+    QCOMPARE(stored.rememberText, remember ? RememberMark : QString());
 }
 
 void TestLogin::signInOkOpensMainFrame()
 {
-    WriteRememberedSignIn(QString(), QString(), RememberMark);
-    MessageRecorder boxes;
+    WriteRememberedSignIn(m_fixture.context, QString(), QString(), RememberMark);
+    MessageRecorder boxes(m_fixture.context);
     QPointer<Login> login = &openLogin();
-    login->Uname()->setText(QStringLiteral(" ") + DemoUser);
-    login->Upass()->setText(DemoPassword);
-    login->LoginBtn_Click();
+    login->userNameBox()->setText(QStringLiteral(" ") + DemoUser);
+    login->passwordBox()->setText(DemoPassword);
+    login->signInClicked();
 
     QVERIFY(boxes.texts().isEmpty());
-    QCOMPARE(SignedInUser(), QStringLiteral(" ") + DemoUser); // untrimmed
+    QCOMPARE(m_fixture.context.signedInUser(), QStringLiteral(" ") + DemoUser); // untrimmed
     QVERIFY(mainFrameShown());
     deleteClosedWindows();
     QVERIFY(login.isNull());
@@ -370,8 +365,8 @@ void TestLogin::signInOkOpensMainFrame()
     QVERIFY(parseLogLine(sent.first(), &request));
     QVERIFY2(request.query.startsWith("do=login&uname=" + DemoUser + "&upass="),
              qPrintable(request.query));
-    QCOMPARE(remembered().Uname, DemoUser); // the reader drops the leading blank
-    QCOMPARE(remembered().Upass, DemoPassword);
+    QCOMPARE(remembered().userName, DemoUser); // the reader drops the leading blank
+    QCOMPARE(remembered().password, DemoPassword);
 }
 
 void TestLogin::replyMessages_data()
@@ -380,13 +375,13 @@ void TestLogin::replyMessages_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("ok") << QByteArray("ok") << "";
     QTest::newRow("ok with blanks") << QByteArray("  ok ") << "";
-    QTest::newRow("OK") << QByteArray("OK") << SoftConst::MsgSignInRejected;
-    QTest::newRow("empty") << QByteArray() << SoftConst::MsgSignInRejected;
-    QTest::newRow("pp") << QByteArray("pp") << SoftConst::MsgSignInRejected;
-    QTest::newRow("no") << QByteArray("no") << SoftConst::MsgSignInRejected;
-    QTest::newRow("ok and line break") << QByteArray("ok\n") << SoftConst::MsgServerError;
+    QTest::newRow("OK") << QByteArray("OK") << Texts::MsgSignInRejected;
+    QTest::newRow("empty") << QByteArray() << Texts::MsgSignInRejected;
+    QTest::newRow("pp") << QByteArray("pp") << Texts::MsgSignInRejected;
+    QTest::newRow("no") << QByteArray("no") << Texts::MsgSignInRejected;
+    QTest::newRow("ok and line break") << QByteArray("ok\n") << Texts::MsgServerError;
     QTest::newRow("error page") << QByteArray("<html>Internal error</html>")
-                                << SoftConst::MsgServerError;
+                                << Texts::MsgServerError;
 }
 
 void TestLogin::replyMessages()
@@ -396,13 +391,13 @@ void TestLogin::replyMessages()
     ScriptedHttpServer server;
     QVERIFY(server.listen());
     server.setBody(body);
-    setServiceBaseUrl(server.baseUrl());
-    MessageRecorder boxes;
+    m_fixture.context.setServiceRoot(server.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
     QPointer<Login> login = &openLogin();
-    login->Uname()->setText(QStringLiteral("alice"));
-    login->Upass()->setText(QStringLiteral("secret"));
-    login->RemUser_Click();
-    login->LoginBtn_Click();
+    login->userNameBox()->setText(QStringLiteral("alice"));
+    login->passwordBox()->setText(QStringLiteral("secret"));
+    login->toggleRemember();
+    login->signInClicked();
 
     QCOMPARE(server.requestCount(), 1);
     if (message.isEmpty()) {
@@ -416,26 +411,26 @@ void TestLogin::replyMessages()
     QVERIFY(login);
     QVERIFY(login->isVisible());
     QVERIFY(!mainFrameShown());
-    QCOMPARE(login->Uname()->text(), QStringLiteral("alice"));
-    QCOMPARE(login->Upass()->text(), QStringLiteral("secret"));
-    QCOMPARE(login->RemUser()->text(), RememberMark);
-    QCOMPARE(SignedInUser(), QString());
+    QCOMPARE(login->userNameBox()->text(), QStringLiteral("alice"));
+    QCOMPARE(login->passwordBox()->text(), QStringLiteral("secret"));
+    QCOMPARE(login->rememberToggle()->text(), RememberMark);
+    QCOMPARE(m_fixture.context.signedInUser(), QString());
 }
 
 void TestLogin::failedTransferShowsUnreachable()
 {
-    setServiceBaseUrl(closedPortRoot());
-    MessageRecorder boxes;
+    m_fixture.context.setServiceRoot(closedPortRoot());
+    MessageRecorder boxes(m_fixture.context);
     Login &login = openLogin();
-    login.Uname()->setText(QStringLiteral("alice"));
-    login.Upass()->setText(QStringLiteral("secret"));
-    login.LoginBtn_Click();
+    login.userNameBox()->setText(QStringLiteral("alice"));
+    login.passwordBox()->setText(QStringLiteral("secret"));
+    login.signInClicked();
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("无法连接服务器，请检查网络后重试！")});
     QVERIFY(login.isVisible());
-    QCOMPARE(login.Uname()->text(), QStringLiteral("alice"));
+    QCOMPARE(login.userNameBox()->text(), QStringLiteral("alice"));
     // Remembering was off: the values were cleared before the request went out.
-    QVERIFY(m_programDir->iniExists());
-    QCOMPARE(remembered().Uname, QString());
+    QVERIFY(m_fixture.context.iniExists());
+    QCOMPARE(remembered().userName, QString());
 }
 
 void TestLogin::typingWhileWaitingDoesNotChangeWhoSignsIn()
@@ -445,40 +440,40 @@ void TestLogin::typingWhileWaitingDoesNotChangeWhoSignsIn()
     slow.setMode(ScriptedHttpServer::Mode::Trickle);
     slow.setTrickleIntervalMs(10);
     slow.setResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
-    setServiceBaseUrl(slow.baseUrl());
-    MessageRecorder boxes;
+    m_fixture.context.setServiceRoot(slow.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
     QPointer<Login> login = &openLogin();
-    login->Uname()->setText(QStringLiteral(" user1"));
-    login->Upass()->setText(QStringLiteral("secret"));
+    login->userNameBox()->setText(QStringLiteral(" user1"));
+    login->passwordBox()->setText(QStringLiteral("secret"));
     bool typed = false;
     QTimer::singleShot(100, login, [&] {
         QCOMPARE(slow.requestCount(), 1); // the reply is still on its way
-        login->Uname()->end(false);
-        QTest::keyClicks(login->Uname(), QStringLiteral("zz"));
-        QCOMPARE(login->Uname()->text(), QStringLiteral(" user1zz"));
+        login->userNameBox()->end(false);
+        QTest::keyClicks(login->userNameBox(), QStringLiteral("zz"));
+        QCOMPARE(login->userNameBox()->text(), QStringLiteral(" user1zz"));
         typed = true;
     });
-    login->LoginBtn_Click();
+    login->signInClicked();
     QVERIFY(typed);
     QVERIFY(boxes.texts().isEmpty());
     QVERIFY(mainFrameShown());
     // The name that went out, untrimmed as it was read, not what the field holds now.
-    QCOMPARE(SignedInUser(), QStringLiteral(" user1"));
+    QCOMPARE(m_fixture.context.signedInUser(), QStringLiteral(" user1"));
     QVERIFY(slow.requestLines().value(0).contains("uname=user1&"));
 }
 
 void TestLogin::enterDoesNotSignIn()
 {
-    MessageRecorder boxes;
+    MessageRecorder boxes(m_fixture.context);
     Login &login = openLogin();
-    login.Uname()->setText(DemoUser);
-    login.Upass()->setText(DemoPassword);
-    QTest::keyClick(login.Uname(), Qt::Key_Return);
-    QTest::keyClick(login.Upass(), Qt::Key_Enter);
+    login.userNameBox()->setText(DemoUser);
+    login.passwordBox()->setText(DemoPassword);
+    QTest::keyClick(login.userNameBox(), Qt::Key_Return);
+    QTest::keyClick(login.passwordBox(), Qt::Key_Enter);
     QTest::qWait(100);
     QVERIFY(boxes.texts().isEmpty());
     QVERIFY(accountRequests(m_service.log()).isEmpty());
-    QVERIFY(!m_programDir->iniExists());
+    QVERIFY(!m_fixture.context.iniExists());
     QVERIFY(login.isVisible());
 }
 
@@ -490,27 +485,27 @@ void TestLogin::secondClickEndsFirstSilently()
     ScriptedHttpServer replying;
     QVERIFY(replying.listen());
     replying.setBody("no");
-    setServiceBaseUrl(silent.baseUrl());
+    m_fixture.context.setServiceRoot(silent.baseUrl());
 
-    MessageRecorder boxes;
+    MessageRecorder boxes(m_fixture.context);
     Login &login = openLogin();
-    login.Uname()->setText(QStringLiteral("alice"));
-    login.Upass()->setText(QStringLiteral("secret"));
+    login.userNameBox()->setText(QStringLiteral("alice"));
+    login.passwordBox()->setText(QStringLiteral("secret"));
     bool secondDone = false;
     QTimer::singleShot(300, &login, [&] {
         // The first click still waits for the silent peer.
         QCOMPARE(silent.requestCount(), 1);
-        setServiceBaseUrl(replying.baseUrl());
-        QTest::mouseClick(login.LoginBtn(), Qt::LeftButton);
+        m_fixture.context.setServiceRoot(replying.baseUrl());
+        QTest::mouseClick(login.signInArea(), Qt::LeftButton);
         secondDone = true;
     });
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(login.LoginBtn(), Qt::LeftButton);
+    QTest::mouseClick(login.signInArea(), Qt::LeftButton);
     QVERIFY(secondDone);
     QVERIFY(clock.elapsed() < 10000); // ended by the second click, not by a time-out
     QCOMPARE(replying.requestCount(), 1);
-    QCOMPARE(boxes.texts(), QStringList{SoftConst::MsgSignInRejected}); // the second's only
+    QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignInRejected}); // the second's only
     QVERIFY(login.isVisible());
 }
 
@@ -519,15 +514,15 @@ void TestLogin::closingWhileWaitingEndsSilently()
     ScriptedHttpServer silent;
     QVERIFY(silent.listen());
     silent.setMode(ScriptedHttpServer::Mode::Silent);
-    setServiceBaseUrl(silent.baseUrl());
-    MessageRecorder boxes;
+    m_fixture.context.setServiceRoot(silent.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
     QPointer<Login> login = &openLogin();
-    login->Uname()->setText(QStringLiteral("alice"));
-    login->Upass()->setText(QStringLiteral("secret"));
+    login->userNameBox()->setText(QStringLiteral("alice"));
+    login->passwordBox()->setText(QStringLiteral("secret"));
     QTimer::singleShot(300, login, [&] { login->close(); });
     QElapsedTimer clock;
     clock.start();
-    login->LoginBtn_Click();
+    login->signInClicked();
     QVERIFY(clock.elapsed() < 10000);
     QVERIFY(boxes.texts().isEmpty());
     QVERIFY(!mainFrameShown());
@@ -537,15 +532,16 @@ void TestLogin::closingWhileWaitingEndsSilently()
 
 void TestLogin::signUpAreaOpensRegUser()
 {
-    WriteRememberedSignIn(QStringLiteral("olduser"), QStringLiteral("oldpass"), RememberMark);
+    WriteRememberedSignIn(m_fixture.context, QStringLiteral("olduser"), QStringLiteral("oldpass"),
+                          RememberMark);
     QPointer<Login> login = &openLogin();
-    login->Uname()->setText(QStringLiteral("typed"));
-    QTest::mouseClick(login->RegBtn(), Qt::LeftButton);
-    QVERIFY(FormRef<RegUser>::isLoaded());
-    QVERIFY(FormRef<RegUser>::ifLoaded()->isVisible());
+    login->userNameBox()->setText(QStringLiteral("typed"));
+    QTest::mouseClick(login->signUpArea(), Qt::LeftButton);
+    QVERIFY(m_fixture.flow.openRegUser() != nullptr);
+    QVERIFY(m_fixture.flow.openRegUser()->isVisible());
     deleteClosedWindows();
     QVERIFY(login.isNull());
-    QCOMPARE(remembered().Uname, QStringLiteral("olduser"));
+    QCOMPARE(remembered().userName, QStringLiteral("olduser"));
     QVERIFY(accountRequests(m_service.log()).isEmpty());
 }
 
@@ -560,8 +556,8 @@ int main(int argc, char *argv[])
     prepareFormsEnvironment();
     QApplication app(argc, argv);
     if (argc == 3 && app.arguments().at(1) == CloseBoxChildArgument) {
-        ProgramDir dir;
-        return runCloseBoxChild(FormRef<Login>::get());
+        SignInFixture fixture;
+        return runCloseBoxChild(fixture.flow.login());
     }
     TestLogin t;
     return QTest::qExec(&t, argc, argv);

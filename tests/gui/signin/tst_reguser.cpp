@@ -8,8 +8,7 @@
 
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
-#include "service/SoftConst.h"
-#include "signin/FormRef.h"
+#include "service/Texts.h"
 #include "signin/Login.h"
 #include "signin/RegUser.h"
 #include "store/RememberedSignIn.h"
@@ -23,8 +22,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <memory>
-
 using namespace kelvo;
 using namespace kelvo::test;
 
@@ -33,26 +30,19 @@ namespace {
 const QString DemoUser = QStringLiteral("demouser");
 const QString DemoPassword = QStringLiteral("demopass");
 
-RegUser &openRegUser()
-{
-    RegUser &form = FormRef<RegUser>::get();
-    form.show();
-    return form;
-}
-
 void fill(RegUser &form, const QString &uname, const QString &upass, const QString &cfgPass,
           const QString &uinfo)
 {
-    form.Uname()->setText(uname);
-    form.Upass()->setText(upass);
-    form.CfgPass()->setText(cfgPass);
-    form.UInfo()->setText(uinfo);
+    form.userNameBox()->setText(uname);
+    form.passwordBox()->setText(upass);
+    form.confirmationBox()->setText(cfgPass);
+    form.contactBox()->setText(uinfo);
 }
 
 QStringList boxTexts(const RegUser &form)
 {
-    return {form.Uname()->text(), form.Upass()->text(), form.CfgPass()->text(),
-            form.UInfo()->text()};
+    return {form.userNameBox()->text(), form.passwordBox()->text(), form.confirmationBox()->text(),
+            form.contactBox()->text()};
 }
 
 } // namespace
@@ -84,9 +74,18 @@ private slots:
     void closeBoxEndsProgram();
 
 private:
+    RegUser &openRegUser();
+
     DemoService m_service;
-    std::unique_ptr<ProgramDir> m_programDir;
+    SignInFixture m_fixture;
 };
+
+RegUser &TestRegUser::openRegUser()
+{
+    RegUser &form = m_fixture.flow.regUser();
+    form.show();
+    return form;
+}
 
 void TestRegUser::initTestCase()
 {
@@ -103,15 +102,14 @@ void TestRegUser::cleanupTestCase()
 void TestRegUser::init()
 {
     closeAllWindows();
-    m_programDir = std::make_unique<ProgramDir>();
-    setServiceBaseUrl(m_service.baseUrl());
+    m_fixture.context.renewProgramFolder();
+    m_fixture.context.setServiceRoot(m_service.baseUrl());
     m_service.clearLog();
 }
 
 void TestRegUser::cleanup()
 {
     closeAllWindows();
-    m_programDir.reset();
 }
 
 void TestRegUser::windowSettings()
@@ -125,7 +123,8 @@ void TestRegUser::windowSettings()
     QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
     QVERIFY(!form.windowIcon().isNull());
     QCOMPARE(form.palette().color(form.backgroundRole()), QColor(Qt::white));
-    const QList<QLineEdit *> boxes{form.Uname(), form.Upass(), form.CfgPass(), form.UInfo()};
+    const QList<QLineEdit *> boxes{form.userNameBox(), form.passwordBox(), form.confirmationBox(),
+                                   form.contactBox()};
     for (QLineEdit *box : boxes) {
         QCOMPARE(box->text(), QString());
         QTest::keyClicks(box, QStringLiteral("abcdefghijklmn")); // 12 characters at most
@@ -133,31 +132,31 @@ void TestRegUser::windowSettings()
         box->clear();
         QCOMPARE(box->palette().color(QPalette::Base), QColor(224, 224, 224));
     }
-    QCOMPARE(form.Uname()->echoMode(), QLineEdit::Normal);
-    QCOMPARE(form.UInfo()->echoMode(), QLineEdit::Normal);
-    for (QLineEdit *box : {form.Upass(), form.CfgPass()}) {
+    QCOMPARE(form.userNameBox()->echoMode(), QLineEdit::Normal);
+    QCOMPARE(form.contactBox()->echoMode(), QLineEdit::Normal);
+    for (QLineEdit *box : {form.passwordBox(), form.confirmationBox()}) {
         QCOMPARE(box->echoMode(), QLineEdit::Password);
         QCOMPARE(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box),
                  int('*'));
     }
-    QCOMPARE(form.Uname()->nextInFocusChain(), form.Upass());
-    QCOMPARE(form.Upass()->nextInFocusChain(), form.CfgPass());
-    QCOMPARE(form.CfgPass()->nextInFocusChain(), form.UInfo());
-    QCOMPARE(form.BtnReg()->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(form.BackLogin()->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(form.focusWidget(), form.Uname());
+    QCOMPARE(form.userNameBox()->nextInFocusChain(), form.passwordBox());
+    QCOMPARE(form.passwordBox()->nextInFocusChain(), form.confirmationBox());
+    QCOMPARE(form.confirmationBox()->nextInFocusChain(), form.contactBox());
+    QCOMPARE(form.signUpArea()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(form.backArea()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(form.focusWidget(), form.userNameBox());
 }
 
 void TestRegUser::accessibleControls()
 {
     RegUser &form = openRegUser();
     const QList<std::tuple<QWidget *, QString, QAccessible::Role>> expected{
-        {form.Uname(), "用户名", QAccessible::EditableText},
-        {form.Upass(), "密码", QAccessible::EditableText},
-        {form.CfgPass(), "确认密码", QAccessible::EditableText},
-        {form.UInfo(), "QQ或手机", QAccessible::EditableText},
-        {form.BtnReg(), "注册", QAccessible::Button},
-        {form.BackLogin(), "返回登录", QAccessible::Button},
+        {form.userNameBox(), "用户名", QAccessible::EditableText},
+        {form.passwordBox(), "密码", QAccessible::EditableText},
+        {form.confirmationBox(), "确认密码", QAccessible::EditableText},
+        {form.contactBox(), "QQ或手机", QAccessible::EditableText},
+        {form.signUpArea(), "注册", QAccessible::Button},
+        {form.backArea(), "返回登录", QAccessible::Button},
     };
     for (const auto &[widget, name, role] : expected) {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
@@ -175,7 +174,7 @@ void TestRegUser::fieldChecks_data()
     QTest::addColumn<QString>("uinfo");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("focus"); // 0 Uname, 1 Upass, 3 UInfo
-    using namespace SoftConst;
+    using namespace Texts;
     QTest::newRow("all empty") << ""
                                << ""
                                << ""
@@ -234,19 +233,20 @@ void TestRegUser::fieldChecks()
     QFETCH(QString, uinfo);
     QFETCH(QString, message);
     QFETCH(int, focus);
-    MessageRecorder boxes;
+    MessageRecorder boxes(m_fixture.context);
     RegUser &form = openRegUser();
     fill(form, uname, upass, cfgPass, uinfo);
-    form.CfgPass()->setFocus(); // somewhere none of the checks sends it
+    form.confirmationBox()->setFocus(); // somewhere none of the checks sends it
     QWidget *focusDuringBox = nullptr;
     boxes.onBox([&](const MessageBoxCall &) { focusDuringBox = form.focusWidget(); });
 
-    QTest::mouseClick(form.BtnReg(), Qt::LeftButton);
+    QTest::mouseClick(form.signUpArea(), Qt::LeftButton);
 
     QCOMPARE(boxes.texts(), QStringList{message});
-    QCOMPARE(boxes.shown().first().caption, SoftConst::AppTitle);
-    QCOMPARE(focusDuringBox, form.CfgPass());
-    const QList<QLineEdit *> order{form.Uname(), form.Upass(), form.CfgPass(), form.UInfo()};
+    QCOMPARE(boxes.shown().first().caption, Texts::AppTitle);
+    QCOMPARE(focusDuringBox, form.confirmationBox());
+    const QList<QLineEdit *> order{form.userNameBox(), form.passwordBox(), form.confirmationBox(),
+                                   form.contactBox()};
     QCOMPARE(form.focusWidget(), order.at(focus));
     QVERIFY(accountRequests(m_service.log()).isEmpty());
     QCOMPARE(boxTexts(form), (QStringList{uname, upass, cfgPass, uinfo}));
@@ -293,12 +293,12 @@ void TestRegUser::passingValuesAreSentTrimmed()
     ScriptedHttpServer server;
     QVERIFY(server.listen());
     server.setBody("no");
-    setServiceBaseUrl(server.baseUrl());
-    MessageRecorder boxes;
+    m_fixture.context.setServiceRoot(server.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
     RegUser &form = openRegUser();
     fill(form, uname, upass, cfgPass, uinfo);
-    form.BtnReg_Click();
-    QCOMPARE(boxes.texts(), QStringList{SoftConst::MsgSignUpRejected});
+    form.signUpClicked();
+    QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignUpRejected});
     QCOMPARE(server.requestLines(),
              QList<QByteArray>{"GET /soft.asp?" + query.toLatin1() + " HTTP/1.1"});
 }
@@ -307,12 +307,12 @@ void TestRegUser::replyMessages_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("message");
-    QTest::newRow("pp") << QByteArray("pp") << SoftConst::MsgSignUpClosed;
-    QTest::newRow("pp in blanks") << QByteArray(" pp ") << SoftConst::MsgSignUpClosed;
-    QTest::newRow("no") << QByteArray("no") << SoftConst::MsgSignUpRejected;
-    QTest::newRow("empty") << QByteArray() << SoftConst::MsgSignUpRejected;
-    QTest::newRow("two chinese") << QByteArray("\xd6\xd0\xce\xc4") << SoftConst::MsgSignUpRejected;
-    QTest::newRow("long") << QByteArray("database down") << SoftConst::MsgServerError;
+    QTest::newRow("pp") << QByteArray("pp") << Texts::MsgSignUpClosed;
+    QTest::newRow("pp in blanks") << QByteArray(" pp ") << Texts::MsgSignUpClosed;
+    QTest::newRow("no") << QByteArray("no") << Texts::MsgSignUpRejected;
+    QTest::newRow("empty") << QByteArray() << Texts::MsgSignUpRejected;
+    QTest::newRow("two chinese") << QByteArray("\xd6\xd0\xce\xc4") << Texts::MsgSignUpRejected;
+    QTest::newRow("long") << QByteArray("database down") << Texts::MsgServerError;
 }
 
 void TestRegUser::replyMessages()
@@ -322,18 +322,18 @@ void TestRegUser::replyMessages()
     ScriptedHttpServer server;
     QVERIFY(server.listen());
     server.setBody(body);
-    setServiceBaseUrl(server.baseUrl());
-    MessageRecorder boxes;
+    m_fixture.context.setServiceRoot(server.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
     RegUser &form = openRegUser();
     const QStringList typed{"newuser", "secret1", "secret1", "12345"};
     fill(form, typed[0], typed[1], typed[2], typed[3]);
-    form.BtnReg_Click();
+    form.signUpClicked();
     QCOMPARE(boxes.texts(), QStringList{message});
     QCOMPARE(boxTexts(form), typed);
     QVERIFY(form.isVisible());
-    QVERIFY(!FormRef<Login>::isLoaded());
+    QVERIFY(m_fixture.flow.openLogin() == nullptr);
     // A second click sends the same again.
-    form.BtnReg_Click();
+    form.signUpClicked();
     QCOMPARE(server.requestCount(), 2);
     QCOMPARE(server.requestLines().at(0), server.requestLines().at(1));
 }
@@ -343,8 +343,8 @@ void TestRegUser::demoServiceRefusals_data()
     QTest::addColumn<bool>("closed");
     QTest::addColumn<QString>("uname");
     QTest::addColumn<QString>("message");
-    QTest::newRow("name taken") << false << DemoUser << SoftConst::MsgSignUpRejected;
-    QTest::newRow("sign-up closed") << true << "brandnew1" << SoftConst::MsgSignUpClosed;
+    QTest::newRow("name taken") << false << DemoUser << Texts::MsgSignUpRejected;
+    QTest::newRow("sign-up closed") << true << "brandnew1" << Texts::MsgSignUpClosed;
 }
 
 void TestRegUser::demoServiceRefusals()
@@ -355,61 +355,62 @@ void TestRegUser::demoServiceRefusals()
     DemoService closedService;
     if (closed) {
         QVERIFY(closedService.start({.signupClosed = true}));
-        setServiceBaseUrl(closedService.baseUrl());
+        m_fixture.context.setServiceRoot(closedService.baseUrl());
     }
-    MessageRecorder boxes;
+    MessageRecorder boxes(m_fixture.context);
     RegUser &form = openRegUser();
     fill(form, uname, "secret1", "secret1", "12345");
-    form.BtnReg_Click();
+    form.signUpClicked();
     QCOMPARE(boxes.texts(), QStringList{message});
     QVERIFY(form.isVisible());
 }
 
 void TestRegUser::failedTransferShowsUnreachable()
 {
-    setServiceBaseUrl(closedPortRoot());
-    MessageRecorder boxes;
+    m_fixture.context.setServiceRoot(closedPortRoot());
+    MessageRecorder boxes(m_fixture.context);
     RegUser &form = openRegUser();
     fill(form, "newuser", "secret1", "secret1", "12345");
-    form.BtnReg_Click();
+    form.signUpClicked();
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("无法连接服务器，请检查网络后重试！")});
     QCOMPARE(boxTexts(form), (QStringList{"newuser", "secret1", "secret1", "12345"}));
 }
 
 void TestRegUser::okFillsFreshLogin()
 {
-    WriteRememberedSignIn(QStringLiteral("olduser"), QStringLiteral("oldpass"), RememberMark);
-    MessageRecorder boxes;
+    WriteRememberedSignIn(m_fixture.context, QStringLiteral("olduser"), QStringLiteral("oldpass"),
+                          RememberMark);
+    MessageRecorder boxes(m_fixture.context);
     QPointer<RegUser> form = &openRegUser();
     fill(*form, " newuser1 ", " pass123", "pass123 ", "13800000000");
     bool checked = false;
     boxes.onBox([&](const MessageBoxCall &call) {
         QCOMPARE(call.text, QStringLiteral("注册成功！"));
         // The sign-in window is loaded and filled, but not yet on the screen.
-        QVERIFY(FormRef<Login>::isLoaded());
-        Login *login = FormRef<Login>::ifLoaded();
+        QVERIFY(m_fixture.flow.openLogin() != nullptr);
+        Login *login = m_fixture.flow.openLogin();
         QVERIFY(!login->isVisible());
         QVERIFY(form && form->isVisible());
-        QCOMPARE(login->Uname()->text(), QStringLiteral("newuser1"));
-        QCOMPARE(login->Upass()->text(), QStringLiteral("pass123"));
-        QCOMPARE(login->RemUser()->text(), RememberMark); // what its load read
+        QCOMPARE(login->userNameBox()->text(), QStringLiteral("newuser1"));
+        QCOMPARE(login->passwordBox()->text(), QStringLiteral("pass123"));
+        QCOMPARE(login->rememberToggle()->text(), RememberMark); // what its load read
         checked = true;
     });
-    form->BtnReg_Click();
+    form->signUpClicked();
     QVERIFY(checked);
-    QCOMPARE(boxes.texts(), QStringList{SoftConst::MsgSignUpOk});
-    Login *login = FormRef<Login>::ifLoaded();
+    QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignUpOk});
+    Login *login = m_fixture.flow.openLogin();
     QVERIFY(login && login->isVisible());
-    QCOMPARE(login->focusWidget(), login->Uname());
+    QCOMPARE(login->focusWidget(), login->userNameBox());
     deleteClosedWindows();
     QVERIFY(form.isNull());
 
     // The new account signs in from there.
     boxes.onBox({});
-    login->LoginBtn_Click();
+    login->signInClicked();
     QVERIFY(boxes.texts().size() == 1);
     QVERIFY(mainFrameShown());
-    QCOMPARE(SignedInUser(), QStringLiteral("newuser1"));
+    QCOMPARE(m_fixture.context.signedInUser(), QStringLiteral("newuser1"));
 }
 
 void TestRegUser::typingWhileWaitingDoesNotChangeTheNewAccount()
@@ -419,55 +420,56 @@ void TestRegUser::typingWhileWaitingDoesNotChangeTheNewAccount()
     slow.setMode(ScriptedHttpServer::Mode::Trickle);
     slow.setTrickleIntervalMs(10);
     slow.setResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
-    setServiceBaseUrl(slow.baseUrl());
-    MessageRecorder boxes;
+    m_fixture.context.setServiceRoot(slow.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
     QPointer<RegUser> form = &openRegUser();
     fill(*form, "newuser2", "pass123", "pass123", "13800000000");
     bool typed = false;
     QTimer::singleShot(100, form, [&] {
         QCOMPARE(slow.requestCount(), 1);
-        for (QLineEdit *box : {form->Uname(), form->Upass()}) {
+        for (QLineEdit *box : {form->userNameBox(), form->passwordBox()}) {
             box->end(false);
             QTest::keyClicks(box, QStringLiteral("zz"));
         }
         typed = true;
     });
-    form->BtnReg_Click();
+    form->signUpClicked();
     QVERIFY(typed);
-    QCOMPARE(boxes.texts(), QStringList{SoftConst::MsgSignUpOk});
-    Login *login = FormRef<Login>::ifLoaded();
+    QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignUpOk});
+    Login *login = m_fixture.flow.openLogin();
     QVERIFY(login && login->isVisible());
-    QCOMPARE(login->Uname()->text(), QStringLiteral("newuser2"));
-    QCOMPARE(login->Upass()->text(), QStringLiteral("pass123"));
+    QCOMPARE(login->userNameBox()->text(), QStringLiteral("newuser2"));
+    QCOMPARE(login->passwordBox()->text(), QStringLiteral("pass123"));
 }
 
 void TestRegUser::backShowsFreshLogin()
 {
-    WriteRememberedSignIn(QStringLiteral("olduser"), QStringLiteral("oldpass"), RememberMark);
+    WriteRememberedSignIn(m_fixture.context, QStringLiteral("olduser"), QStringLiteral("oldpass"),
+                          RememberMark);
     // Typed into a first sign-in window, then discarded on the way to sign-up.
-    Login &first = FormRef<Login>::get();
+    Login &first = m_fixture.flow.login();
     first.show();
-    first.Uname()->setText(QStringLiteral("typedname"));
-    first.RegBtn_Click();
+    first.userNameBox()->setText(QStringLiteral("typedname"));
+    first.signUpClicked();
     deleteClosedWindows();
-    QVERIFY(!FormRef<Login>::isLoaded());
+    QVERIFY(m_fixture.flow.openLogin() == nullptr);
 
-    QPointer<RegUser> form = FormRef<RegUser>::ifLoaded();
+    QPointer<RegUser> form = m_fixture.flow.openRegUser();
     QVERIFY(form);
     fill(*form, "someone", "secret1", "secret1", "1");
-    QTest::mouseClick(form->BackLogin(), Qt::LeftButton);
-    Login *login = FormRef<Login>::ifLoaded();
+    QTest::mouseClick(form->backArea(), Qt::LeftButton);
+    Login *login = m_fixture.flow.openLogin();
     QVERIFY(login && login->isVisible());
-    QCOMPARE(login->Uname()->text(), QStringLiteral("olduser"));
-    QCOMPARE(login->Upass()->text(), QStringLiteral("oldpass"));
-    QCOMPARE(login->RemUser()->text(), RememberMark);
+    QCOMPARE(login->userNameBox()->text(), QStringLiteral("olduser"));
+    QCOMPARE(login->passwordBox()->text(), QStringLiteral("oldpass"));
+    QCOMPARE(login->rememberToggle()->text(), RememberMark);
     deleteClosedWindows();
     QVERIFY(form.isNull());
     QVERIFY(accountRequests(m_service.log()).isEmpty());
 
     // And the sign-up window comes back empty.
-    login->RegBtn_Click();
-    RegUser *again = FormRef<RegUser>::ifLoaded();
+    login->signUpClicked();
+    RegUser *again = m_fixture.flow.openRegUser();
     QVERIFY(again);
     QCOMPARE(boxTexts(*again), (QStringList{"", "", "", ""}));
 }
@@ -477,17 +479,17 @@ void TestRegUser::closingWhileWaitingEndsSilently()
     ScriptedHttpServer silent;
     QVERIFY(silent.listen());
     silent.setMode(ScriptedHttpServer::Mode::Silent);
-    setServiceBaseUrl(silent.baseUrl());
-    MessageRecorder boxes;
+    m_fixture.context.setServiceRoot(silent.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
     QPointer<RegUser> form = &openRegUser();
     fill(*form, "newuser", "secret1", "secret1", "12345");
     QTimer::singleShot(300, form, [&] { form->close(); });
     QElapsedTimer clock;
     clock.start();
-    form->BtnReg_Click();
+    form->signUpClicked();
     QVERIFY(clock.elapsed() < 10000);
     QVERIFY(boxes.texts().isEmpty());
-    QVERIFY(!FormRef<Login>::isLoaded());
+    QVERIFY(m_fixture.flow.openLogin() == nullptr);
     deleteClosedWindows();
     QVERIFY(form.isNull());
 }
@@ -502,8 +504,10 @@ int main(int argc, char *argv[])
     prepareEnvironment();
     prepareFormsEnvironment();
     QApplication app(argc, argv);
-    if (argc == 3 && app.arguments().at(1) == CloseBoxChildArgument)
-        return runCloseBoxChild(FormRef<RegUser>::get());
+    if (argc == 3 && app.arguments().at(1) == CloseBoxChildArgument) {
+        SignInFixture fixture;
+        return runCloseBoxChild(fixture.flow.regUser());
+    }
     TestRegUser t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -3,7 +3,6 @@
 #include "FormsFixture.h"
 #include "TestEnvironment.h"
 
-#include "signin/FormRef.h"
 #include "signin/Login.h"
 #include "signin/RegUser.h"
 #include "signin/SignInLayout.h"
@@ -19,7 +18,6 @@
 #include <QtTest>
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -238,25 +236,24 @@ private slots:
     void pictureAtEveryRatio();
 
 private:
-    std::unique_ptr<ProgramDir> m_programDir;
+    SignInFixture m_fixture;
 };
 
 void TestSignInShots::init()
 {
     closeAllWindows();
-    m_programDir = std::make_unique<ProgramDir>();
+    m_fixture.context.renewProgramFolder();
 }
 
 void TestSignInShots::cleanup()
 {
     closeAllWindows();
-    m_programDir.reset();
 }
 
 void TestSignInShots::loginWindow()
 {
     namespace L = layout::login;
-    Login &login = FormRef<Login>::get(); // its load attaches the skin
+    Login &login = m_fixture.flow.login(); // its load attaches the skin
     const auto [image, picture] = shots(login, {574, 361}, {574, 344}, QStringLiteral("login"));
     if (QTest::currentTestFailed())
         return;
@@ -283,14 +280,14 @@ void TestSignInShots::loginWindow()
     }
     // The sign-in face fills its click area, and stops at its edges.
     const QRect loginBtn = L::LoginBtn.pixels();
-    QCOMPARE(login.LoginBtn()->geometry(), loginBtn);
+    QCOMPARE(login.signInArea()->geometry(), loginBtn);
     for (const QPoint &p : corners(loginBtn, 4))
         QVERIFY(isGold(picture.at(p)));
     for (const QPoint &p : corners(loginBtn, -4))
         QVERIFY(!isGold(picture.at(p)));
     // The sign-up panel is framed along its click area, its round face at the right.
     const QRect regBtn = L::RegBtn.pixels();
-    QCOMPARE(login.RegBtn()->geometry(), regBtn);
+    QCOMPARE(login.signUpArea()->geometry(), regBtn);
     QVERIFY(nearGold(picture, QPoint(regBtn.center().x(), regBtn.top() + 1)));
     QVERIFY(nearGold(picture, QPoint(regBtn.center().x(), regBtn.bottom() - 1)));
     QVERIFY(nearGold(picture, QPoint(regBtn.left() + 1, regBtn.center().y())));
@@ -298,7 +295,7 @@ void TestSignInShots::loginWindow()
     QVERIFY(!isGold(picture.at(regBtn.center().x(), regBtn.bottom() + 5)));
     // The toggle's box is framed, and its words stand to its right.
     const QRect tick = L::RemUser.pixels();
-    QCOMPARE(login.RemUser()->geometry(), tick);
+    QCOMPARE(login.rememberToggle()->geometry(), tick);
     for (const QPoint &p : ring(tick, 2) + ring(tick, 3))
         QVERIFY(isGold(picture.at(p)));
     int light = 0;
@@ -313,7 +310,7 @@ void TestSignInShots::loginWindow()
 void TestSignInShots::regUserWindow()
 {
     namespace R = layout::reguser;
-    RegUser &form = FormRef<RegUser>::get();
+    RegUser &form = m_fixture.flow.regUser();
     const auto [image, picture] = shots(form, {366, 418}, {368, 420}, QStringLiteral("reguser"));
     if (QTest::currentTestFailed())
         return;
@@ -355,13 +352,13 @@ void TestSignInShots::regUserWindow()
     QVERIFY(redIn(QRect(0, R::UInfo.pixels().bottom() + 4, 366, 24)) > 30);
 
     const QRect btnReg = R::BtnReg.pixels();
-    QCOMPARE(form.BtnReg()->geometry(), btnReg);
+    QCOMPARE(form.signUpArea()->geometry(), btnReg);
     for (const QPoint &p : corners(btnReg, 4))
         QVERIFY(isGold(picture.at(p)));
     for (const QPoint &p : corners(btnReg, -4))
         QVERIFY(!isGold(picture.at(p)));
     const QRect back = R::BackLogin.pixels();
-    QCOMPARE(form.BackLogin()->geometry(), back);
+    QCOMPARE(form.backArea()->geometry(), back);
     int words = 0;
     for (int x = back.left(); x <= back.right(); ++x)
         for (int y = back.top(); y <= back.bottom(); ++y)
@@ -386,7 +383,7 @@ void TestSignInShots::pictureAtEveryRatio()
 {
     QFETCH(qreal, ratio);
     QFETCH(QSize, devicePixels);
-    RegUser &form = FormRef<RegUser>::get();
+    RegUser &form = m_fixture.flow.regUser();
     const QPixmap drawn = form.pictureAt(ratio);
     QCOMPARE(drawn.size(), devicePixels);
     QCOMPARE(drawn.devicePixelRatio(), ratio);

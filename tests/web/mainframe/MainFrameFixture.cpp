@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "MainFrameFixture.h"
 
+#include "AppContext.h"
 #include "browser/BrowserView.h"
-#include "net/Inet.h"
+#include "net/TransferControl.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
 
@@ -21,16 +22,17 @@ namespace {
 class FieldsWindow : public SignInWindow, public SignUpWindow
 {
 public:
-    FieldsWindow(const QString &user, const QString &password) : m_user(user), m_password(password)
+    FieldsWindow(AppContext &context, const QString &user, const QString &password)
+        : m_inet(context.cookieJar()), m_user(user), m_password(password)
     {}
-    Inet &loginInet() override { return m_inet; }
-    Inet &regInet() override { return m_inet; }
-    QString unameText() const override { return m_user; }
-    QString upassText() const override { return m_password; }
-    QString uinfoText() const override { return QStringLiteral("13800000000"); }
+    TransferControl &signInTransfer() override { return m_inet; }
+    TransferControl &signUpTransfer() override { return m_inet; }
+    QString userNameText() const override { return m_user; }
+    QString passwordText() const override { return m_password; }
+    QString contactText() const override { return QStringLiteral("13800000000"); }
 
 private:
-    Inet m_inet;
+    TransferControl m_inet;
     QString m_user;
     QString m_password;
 };
@@ -44,18 +46,18 @@ bool MainFrameFixture::start()
     options.demoPassword = Password;
     if (!service.start(options))
         return false;
-    setServiceBaseUrl(service.baseUrl());
+    context.setServiceRoot(service.baseUrl());
     return signIn(User, Password);
 }
 
 bool MainFrameFixture::signIn(const QString &user, const QString &password)
 {
-    FieldsWindow window(user, password);
-    if (user != User && SignUp(window) != AccountReply::Ok)
+    FieldsWindow window(context, user, password);
+    if (user != User && SignUp(context, window) != AccountReply::Ok)
         return false;
-    if (SignIn(window) != AccountReply::Ok)
+    if (SignIn(context, window) != AccountReply::Ok)
         return false;
-    setSignedInUser(user);
+    context.setSignedInUser(user);
     return true;
 }
 

@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "browser/BrowserEngine.h"
 #include "DemoService.h"
+#include "TestContext.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -16,13 +18,16 @@ class BrowserView;
 namespace kelvo::test {
 
 // The demo service with one subscriber, and a sign-in through the account request, so the
-// session cookie sits in the shared cookie jar as after a real sign-in.
+// session cookie sits in the context's cookie jar as after a real sign-in. The engine goes
+// before the context, and views and pages made with it must go before the fixture.
 struct MainFrameFixture
 {
     static inline const QString User = QStringLiteral("kelvo01");
     static inline const QString Password = QStringLiteral("secret01");
 
+    TestContext context;
     DemoService service;
+    BrowserEngine engine{context};
 
     bool start();
     // Signs user in (the demo service knows User; others are signed up first).

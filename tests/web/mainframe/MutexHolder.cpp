@@ -2,23 +2,29 @@
 // SPDX-License-Identifier: Apache-2.0
 // A copy of the program reduced to what the single-instance and closing tests need, run as its
 // own process.
-//   lock [spawn]  take the name and report "held" or "refused <code>"; keep it until stdin
-//          closes; with spawn, first start a long-lived child and report "held <its pid>"
+//   lock [spawn]  take the name and report "held", or "refused elsewhere" when another copy
+//          holds it ("refused failed" when no lock can be had); keep it until stdin closes;
+//          with spawn, first start a long-lived child and report "held <its pid>"
 //   frame  <service root>: run the main frame's load; boxes are reported on stdout as
-//          "box <caption>|<text>|<icon>", a load that ran to its end as "loaded"
+//          "box <caption>|<text>|<icon>" (a QMessageBox::Icon), a load that ran to its end as
+//          "loaded"
 //   run  <service root> <quit notice time-out ms>: the program after its sign-in, with the
 //          caller's HOME and XDG folders: the main frame until it is closed, then the end.
 //          Reports "window <X window id>" once the frame is on the screen.
+#include "AppContext.h"
+#include "browser/BrowserEngine.h"
 #include "BrowserEnvironment.h"
-#include "lock/VbMutex.h"
+#include "lock/SingleInstanceLock.h"
 #include "mainframe/MainForm.h"
-#include "service/AccountRequests.h"
-#include "service/Addresses.h"
-#include "service/SoftConst.h"
+#include "MessagePresenter.h"
+#include "service/Texts.h"
+#include "TestContext.h"
 #include "TestEnvironment.h"
-#include "widgets/MessageBox.h"
+#include "widgets/ScreenMessages.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -34,11 +40,44 @@ void say(const QString &line)
     std::fflush(stdout);
 }
 
+// Every box on stdout, answered as the default button would be: the refused frame's box comes
+// just before the process ends.
+class SpokenMessages final : public kelvo::MessagePresenter
+{
+public:
+    void message(QWidget *, const QString &text) override
+    {
+        sayBox(kelvo::Texts::AppTitle, text, QMessageBox::NoIcon);
+    }
+    void information(QWidget *, const QString &text, const QString &caption) override
+    {
+        sayBox(caption, text, QMessageBox::Information);
+    }
+    bool question(QWidget *, const QString &text, const QString &, const QString &) override
+    {
+        sayBox(kelvo::Texts::AppTitle, text, QMessageBox::NoIcon);
+        return false;
+    }
+    QString savePath(QWidget *, const QString &, const QString &) override { return QString(); }
+
+private:
+    static void sayBox(const QString &caption, const QString &text, QMessageBox::Icon icon)
+    {
+        say(QStringLiteral("box %1|%2|%3").arg(caption, text).arg(int(icon)));
+    }
+};
+
 int holdLock(bool spawn)
 {
-    const kelvo::MutexResult result = kelvo::CreateMutexA(kelvo::SoftConst::AppTitle);
-    if (result.lastError != 0) {
-        say(QStringLiteral("refused %1").arg(result.lastError));
+    kelvo::SingleInstanceLock lock;
+    switch (lock.take(kelvo::Texts::AppTitle)) {
+    case kelvo::SingleInstanceLock::Result::Taken:
+        break;
+    case kelvo::SingleInstanceLock::Result::HeldElsewhere:
+        say(QStringLiteral("refused elsewhere"));
+        return 1;
+    case kelvo::SingleInstanceLock::Result::Failed:
+        say(QStringLiteral("refused failed"));
         return 1;
     }
     if (!spawn) {
@@ -62,12 +101,11 @@ int runFrame(int argc, char **argv)
     kelvo::test::prepareEnvironment();
     kelvo::prepareBrowserEnvironment();
     QApplication app(argc, argv);
-    kelvo::setServiceBaseUrl(QString::fromLocal8Bit(argv[2]));
-    kelvo::MessageBoxSeam::setHandler([](const kelvo::MessageBoxCall &call) {
-        say(QStringLiteral("box %1|%2|%3").arg(call.caption, call.text).arg(int(call.icon)));
-    });
-    auto *form = new kelvo::MainForm;
-    form->runLoad();
+    kelvo::test::TestContext context(QString::fromLocal8Bit(argv[2]));
+    context.setMessagePresenter(std::make_unique<SpokenMessages>());
+    kelvo::BrowserEngine engine(context);
+    auto *form = new kelvo::MainForm(context, engine);
+    form->load();
     say(QStringLiteral("loaded"));
     delete form;
     return 0;
@@ -78,22 +116,28 @@ int runProgram(int argc, char **argv)
     kelvo::prepareBrowserEnvironment();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvo"));
-    kelvo::setServiceBaseUrl(QString::fromLocal8Bit(argv[2]));
-    kelvo::setSignedInUser(QStringLiteral("kelvo01"));
-    // As FormRef makes it, with the caller's time-out for the quit notice.
-    auto *form = new kelvo::MainForm(nullptr, QByteArray(argv[3]).toInt());
+    kelvo::AppContext context(QString::fromLocal8Bit(argv[2]),
+                              QCoreApplication::applicationDirPath());
+    context.setMessagePresenter(std::make_unique<kelvo::ScreenMessages>());
+    context.setSignedInUser(QStringLiteral("kelvo01"));
+    kelvo::BrowserEngine engine(context);
+    // As the main frame module makes it, with the caller's time-out for the quit notice.
+    QPointer<kelvo::MainForm> form =
+        new kelvo::MainForm(context, engine, nullptr, QByteArray(argv[3]).toInt());
     form->setAttribute(Qt::WA_DeleteOnClose);
-    form->runLoad();
+    form->load();
     form->show();
     auto *onScreen = new QTimer(&app);
     QObject::connect(onScreen, &QTimer::timeout, [form, onScreen] {
-        if (!form->windowHandle() || !form->windowHandle()->isExposed())
+        if (!form || !form->windowHandle() || !form->windowHandle()->isExposed())
             return;
         onScreen->stop();
         say(QStringLiteral("window %1").arg(form->winId()));
     });
     onScreen->start(20);
-    return app.exec();
+    const int code = app.exec();
+    delete form; // its views and pages go before the engine
+    return code;
 }
 
 } // namespace

@@ -6,12 +6,12 @@
 #include "mainframe/PageCatalogue.h"
 #include "mainframe/WebForm.h"
 #include "MainFrameFixture.h"
-#include "net/Inet.h"
+#include "MessageRecorder.h"
+#include "net/TransferControl.h"
 #include "ScriptedHttpServer.h"
 #include "service/Addresses.h"
-#include "service/SoftConst.h"
+#include "service/Texts.h"
 #include "TestEnvironment.h"
-#include "widgets/MessageBox.h"
 #include "widgets/Twips.h"
 
 #include <QApplication>
@@ -98,20 +98,21 @@ private:
     MainForm *loadFrame();
 
     test::MainFrameFixture m_fixture;
+    test::MessageRecorder m_recorder{m_fixture.context};
     QPointer<MainForm> m_form;
-    QList<MessageBoxCall> m_boxes;
+    QList<test::MessageBoxCall> m_boxes;
 };
 
 void TestMainForm::initTestCase()
 {
-    MessageBoxSeam::setHandler([this](const MessageBoxCall &call) { m_boxes << call; });
+    m_recorder.onBox([this](const test::MessageBoxCall &call) { m_boxes << call; });
     QVERIFY(m_fixture.start());
 }
 
 void TestMainForm::init()
 {
     test::usePrivateRuntimeFolder();
-    setServiceBaseUrl(m_fixture.service.baseUrl());
+    m_fixture.context.setServiceRoot(m_fixture.service.baseUrl());
     // A session that an earlier quit notice ended greets nobody.
     QVERIFY(m_fixture.signIn(test::MainFrameFixture::User, test::MainFrameFixture::Password));
     m_fixture.service.clearLog();
@@ -126,9 +127,9 @@ void TestMainForm::cleanup()
 
 MainForm *TestMainForm::loadFrame()
 {
-    m_form = new MainForm;
+    m_form = new MainForm(m_fixture.context, m_fixture.engine);
     m_form->setAttribute(Qt::WA_DeleteOnClose);
-    m_form->runLoad();
+    m_form->load();
     m_form->show();
     return m_form;
 }
@@ -139,13 +140,13 @@ void TestMainForm::loadOpensStartPageAndNewsStrip()
     WebForm *view = form->webForm();
     QVERIFY(view);
     // The heartbeat runs from the load on.
-    QCOMPARE(view->timer1Interval(), 10000);
-    QCOMPARE(form->windowTitle(), SoftConst::FrameCaption);
+    QCOMPARE(view->heartbeatInterval(), 10000);
+    QCOMPARE(form->windowTitle(), Texts::FrameCaption);
     QVERIFY(form->windowState() & Qt::WindowMaximized);
 
     QVERIFY(m_fixture.service.waitForRequest("zaobao.asp"));
     QVERIFY(m_fixture.service.waitForRequest("SmallNews.asp"));
-    QVERIFY(test::waitForLoad(view->WebBrowser()) || view->documentBound());
+    QVERIFY(test::waitForLoad(view->browser()) || view->documentBound());
     const QList<test::LoggedRequest> start = loggedRequests(m_fixture.service, "zaobao.asp");
     const QList<test::LoggedRequest> news = loggedRequests(m_fixture.service, "SmallNews.asp");
     QCOMPARE(start.size(), 1);
@@ -156,10 +157,10 @@ void TestMainForm::loadOpensStartPageAndNewsStrip()
     QVERIFY(!news.first().userAgent.contains(QStringLiteral("KelvoAgent")));
     QVERIFY(news.first().query.startsWith(QStringLiteral("t=")));
     // The load takes no follow-up step of the catalogue.
-    QCOMPARE(view->WebBrowser()->FullScreen(), false);
-    QCOMPARE(form->gundong()->FullScreen(), false);
+    QCOMPARE(view->browser()->fullScreen(), false);
+    QCOMPARE(form->newsStrip()->fullScreen(), false);
     // The page greets the signed-in user: the sign-in cookie reached it.
-    QTRY_VERIFY_WITH_TIMEOUT(test::pageHtml(view->WebBrowser())
+    QTRY_VERIFY_WITH_TIMEOUT(test::pageHtml(view->browser())
                                  .contains(QStringLiteral("欢迎，") + test::MainFrameFixture::User),
                              10000);
     // What the page loads after itself keeps the browser's own user agent.
@@ -172,17 +173,18 @@ void TestMainForm::loadOpensStartPageAndNewsStrip()
     const QRect placed(0, 0, twips::toPixels(screen.width()),
                        twips::toPixels(float(screen.height()) - 2100.0f));
     QCOMPARE(view->geometry(), placed);
-    QCOMPARE(view->WebBrowser()->geometry(), placed);
+    QCOMPARE(view->browser()->geometry(), placed);
     QVERIFY(view->isVisible());
     QCOMPARE(form->workArea()->subWindowList(), QList<QMdiSubWindow *>{view});
-    QCOMPARE(form->gundong()->geometry(), QRect(0, 0, twips::toPixels(screen.width()), 33));
-    QCOMPARE(form->Picture1()->height(), 33);
-    QCOMPARE(form->StatusBar1()->height(), 2);
-    QCOMPARE(form->Picture1()->palette().color(QPalette::Window),
+    QCOMPARE(form->newsStrip()->geometry(), QRect(0, 0, twips::toPixels(screen.width()), 33));
+    QCOMPARE(form->newsPanel()->height(), 33);
+    QCOMPARE(form->statusStrip()->height(), 2);
+    QCOMPARE(form->newsPanel()->palette().color(QPalette::Window),
              form->palette().color(QPalette::WindowText));
-    QCOMPARE(form->StatusBar1()->y(), form->Picture1()->y() + 33);
+    QCOMPARE(form->statusStrip()->y(), form->newsPanel()->y() + 33);
 
-    QTRY_VERIFY_WITH_TIMEOUT(test::pageHtml(form->gundong()).contains(QStringLiteral("</")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(test::pageHtml(form->newsStrip()).contains(QStringLiteral("</")),
+                             10000);
     QTest::qWait(300); // let both pages paint
     const QString shot = QStringLiteral(KELVO_BUILD_DIR "/mainframe.png");
     QVERIFY(form->grab().save(shot));
@@ -265,7 +267,7 @@ void TestMainForm::closeSendsExactlyOneQuitNotice()
     MainForm *form = loadFrame();
     QVERIFY(m_fixture.service.waitForRequest("SmallNews.asp"));
     if (!reachable)
-        setServiceBaseUrl(test::unreachableBaseUrl());
+        m_fixture.context.setServiceRoot(test::unreachableBaseUrl());
     m_fixture.service.clearLog();
 
     QVERIFY(form->close());
@@ -289,7 +291,7 @@ void TestMainForm::secondCloseWhileWaitingSendsNoSecondNotice()
     slow.setResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
     slow.setMode(test::ScriptedHttpServer::Mode::Trickle);
     slow.setTrickleIntervalMs(15);
-    setServiceBaseUrl(slow.baseUrl());
+    m_fixture.context.setServiceRoot(slow.baseUrl());
 
     int turns = 0;
     QTimer pulse;
@@ -376,8 +378,8 @@ void TestMainForm::stoppedRendererShowsNotice()
 {
     QFETCH(bool, newsStrip);
     MainForm *form = loadFrame();
-    BrowserView *content = form->webForm()->WebBrowser();
-    BrowserView *strip = form->gundong();
+    BrowserView *content = form->webForm()->browser();
+    BrowserView *strip = form->newsStrip();
     const QString greeting = QStringLiteral("欢迎，") + test::MainFrameFixture::User;
     QVERIFY(test::pageHtmlSoon(content, greeting, 15000));
     QTRY_VERIFY_WITH_TIMEOUT(pageTitle(strip).startsWith(QStringLiteral("滚动资讯")), 15000);
@@ -388,7 +390,7 @@ void TestMainForm::stoppedRendererShowsNotice()
     const QByteArray path = newsStrip ? "SmallNews.asp" : "zaobao.asp";
     const QString notice =
         QStringLiteral("href=\"%1\">%2</a>")
-            .arg(shown.toString(QUrl::FullyEncoded).toHtmlEscaped(), SoftConst::RetryLink);
+            .arg(shown.toString(QUrl::FullyEncoded).toHtmlEscaped(), Texts::RetryLink);
 
     if (newsStrip) {
         // The strip loads its page again by itself, once.
@@ -398,10 +400,10 @@ void TestMainForm::stoppedRendererShowsNotice()
         QCOMPARE(loggedRequests(m_fixture.service, path).first().query,
                  shown.query(QUrl::FullyEncoded));
         QTRY_VERIFY_WITH_TIMEOUT(pageTitle(strip).startsWith(QStringLiteral("滚动资讯")), 15000);
-        QVERIFY(!test::pageHtml(strip).contains(SoftConst::MsgPageStopped));
+        QVERIFY(!test::pageHtml(strip).contains(Texts::MsgPageStopped));
     }
     QVERIFY(killRenderer(view));
-    QVERIFY(test::pageHtmlSoon(view, SoftConst::MsgPageStopped));
+    QVERIFY(test::pageHtmlSoon(view, Texts::MsgPageStopped));
     QVERIFY2(test::pageHtml(view).contains(notice), qPrintable(test::pageHtml(view)));
     // The other view goes on as it was.
     QVERIFY(test::pageHtml(other).contains(newsStrip ? greeting : QStringLiteral("演示数据")));
@@ -417,7 +419,7 @@ void TestMainForm::stoppedRendererShowsNotice()
         QTRY_VERIFY_WITH_TIMEOUT(pageTitle(strip).startsWith(QStringLiteral("滚动资讯")), 10000);
     else
         QVERIFY(test::pageHtmlSoon(view, greeting));
-    QVERIFY(!test::pageHtml(view).contains(SoftConst::MsgPageStopped));
+    QVERIFY(!test::pageHtml(view).contains(Texts::MsgPageStopped));
     QCOMPARE(other->url().path(),
              QStringLiteral("/") + QString::fromLatin1(newsStrip ? "zaobao.asp" : "SmallNews.asp"));
 }
@@ -445,12 +447,12 @@ void TestMainForm::newsStripLinksOpenInContentView()
     test::ScriptedHttpServer newsService;
     QVERIFY(newsService.listen());
     newsService.setBody(news, "text/html; charset=utf-8");
-    setServiceBaseUrl(newsService.baseUrl());
+    m_fixture.context.setServiceRoot(newsService.baseUrl());
 
     MainForm *form = loadFrame();
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    BrowserView *content = form->webForm()->WebBrowser();
-    BrowserView *strip = form->gundong();
+    BrowserView *content = form->webForm()->browser();
+    BrowserView *strip = form->newsStrip();
     QTRY_COMPARE_WITH_TIMEOUT(pageTitle(strip), QStringLiteral("ready"), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!content->page()->isLoading(), 15000);
     const QUrl newsPage = strip->url();

@@ -7,13 +7,13 @@
 #include "mainframe/PageCatalogue.h"
 #include "mainframe/WebForm.h"
 #include "MainFrameFixture.h"
-#include "net/SharedNetwork.h"
+#include "MessageRecorder.h"
+#include "net/CookieJar.h"
 #include "ScriptedHttpServer.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
-#include "service/SoftConst.h"
+#include "service/Texts.h"
 #include "TestEnvironment.h"
-#include "widgets/SaveDialog.h"
 #include "widgets/Twips.h"
 
 #include <QApplication>
@@ -69,7 +69,8 @@ private:
     bool contextMenuOpensOn(BrowserView *view);
 
     test::MainFrameFixture m_fixture;
-    std::shared_ptr<BrowserProfile> m_profile;
+    test::MessageRecorder m_boxes{m_fixture.context};
+    BrowserProfile *m_profile = nullptr;
     QWidget *m_window = nullptr;
     QMdiArea *m_area = nullptr;
     QLineEdit *m_elsewhere = nullptr;
@@ -80,7 +81,7 @@ void TestWebForm::initTestCase()
 {
     QVERIFY(m_fixture.start());
     // Acquired after the sign-in: the profile starts with the jar's session cookie.
-    m_profile = BrowserProfile::acquire();
+    m_profile = &m_fixture.engine.profile();
     m_window = new QWidget;
     auto *layout = new QVBoxLayout(m_window);
     m_elsewhere = new QLineEdit(m_window);
@@ -93,29 +94,28 @@ void TestWebForm::initTestCase()
     m_view = newView();
     // The first page of a view takes the window's activation away for a moment under a
     // window manager; the rows below watch the focus.
-    m_view->WebBrowser()->Navigate(m_fixture.service.baseUrl() + QStringLiteral("helps.asp"));
-    QVERIFY(test::waitForLoad(m_view->WebBrowser()));
+    m_view->browser()->navigate(m_fixture.service.baseUrl() + QStringLiteral("helps.asp"));
+    QVERIFY(test::waitForLoad(m_view->browser()));
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
 }
 
 void TestWebForm::cleanupTestCase()
 {
-    delete m_window; // views first, then the profile
-    m_profile.reset();
+    delete m_window; // views first, then the engine's profile with the fixture
 }
 
 void TestWebForm::init()
 {
-    setServiceBaseUrl(m_fixture.service.baseUrl());
+    m_fixture.context.setServiceRoot(m_fixture.service.baseUrl());
     m_fixture.service.clearLog();
 }
 
 WebForm *TestWebForm::newView()
 {
-    auto *view = new WebForm(m_profile);
+    auto *view = new WebForm(m_fixture.context, m_fixture.engine, m_profile->profile());
     m_area->addSubWindow(view);
-    view->PlaceContentBrowser(view->PlaceContentWindow());
+    view->placeContentBrowser(view->placeContentWindow());
     view->show();
     return view;
 }
@@ -142,7 +142,7 @@ void TestWebForm::extraHeaderLines()
     using Lines = QList<std::pair<QByteArray, QByteArray>>;
     QFETCH(QString, text);
     QFETCH(Lines, expected);
-    QCOMPARE(ExtraHeaderLines(text), expected);
+    QCOMPARE(kelvo::extraHeaderLines(text), expected);
 }
 
 void TestWebForm::catalogueRows_data()
@@ -175,16 +175,16 @@ void TestWebForm::catalogueRows()
     QFETCH(bool, fullScreen);
     QFETCH(bool, focus);
 
-    BrowserView *browser = m_view->WebBrowser();
+    BrowserView *browser = m_view->browser();
     browser->setFullScreen(false);
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     m_elsewhere->setFocus();
     QTRY_VERIFY(m_elsewhere->hasFocus());
 
-    m_view->ShowCataloguePage(item);
+    m_view->showCataloguePage(item);
     // The follow-up step runs before the page has arrived.
-    QCOMPARE(browser->FullScreen(), fullScreen);
+    QCOMPARE(browser->fullScreen(), fullScreen);
     QCOMPARE(m_elsewhere->hasFocus(), !focus);
     if (focus)
         QVERIFY(browser->hasFocus() || browser->isAncestorOf(QApplication::focusWidget()));
@@ -210,17 +210,17 @@ void TestWebForm::catalogueRows()
 void TestWebForm::fullScreenKeepsEarlierChoices()
 {
     WebForm *view = newView();
-    BrowserView *browser = view->WebBrowser();
-    QCOMPARE(browser->FullScreen(), false);
-    view->ShowCataloguePage(MenuItem::JieMi);
-    QCOMPARE(browser->FullScreen(), false);
-    view->ShowCataloguePage(MenuItem::LeiGu);
-    QCOMPARE(browser->FullScreen(), false);
-    view->ShowCataloguePage(MenuItem::YouJian);
-    QCOMPARE(browser->FullScreen(), true);
-    view->ShowCataloguePage(MenuItem::JieMi);
-    view->ShowCataloguePage(MenuItem::LeiGu);
-    QCOMPARE(browser->FullScreen(), true);
+    BrowserView *browser = view->browser();
+    QCOMPARE(browser->fullScreen(), false);
+    view->showCataloguePage(MenuItem::JieMi);
+    QCOMPARE(browser->fullScreen(), false);
+    view->showCataloguePage(MenuItem::LeiGu);
+    QCOMPARE(browser->fullScreen(), false);
+    view->showCataloguePage(MenuItem::YouJian);
+    QCOMPARE(browser->fullScreen(), true);
+    view->showCataloguePage(MenuItem::JieMi);
+    view->showCataloguePage(MenuItem::LeiGu);
+    QCOMPARE(browser->fullScreen(), true);
     // Nothing moves for the flag.
     QCOMPARE(browser->geometry().topLeft(), QPoint(0, 0));
     delete view;
@@ -228,10 +228,10 @@ void TestWebForm::fullScreenKeepsEarlierChoices()
 
 void TestWebForm::sameItemTwiceNavigatesTwice()
 {
-    BrowserView *browser = m_view->WebBrowser();
-    m_view->ShowCataloguePage(MenuItem::LeiDa);
+    BrowserView *browser = m_view->browser();
+    m_view->showCataloguePage(MenuItem::LeiDa);
     QVERIFY(test::waitForLoad(browser));
-    m_view->ShowCataloguePage(MenuItem::LeiDa);
+    m_view->showCataloguePage(MenuItem::LeiDa);
     QVERIFY(test::waitForLoad(browser));
     const QList<test::LoggedRequest> requests = loggedRequests(m_fixture.service, "leida.asp");
     QCOMPARE(requests.size(), 2);
@@ -242,13 +242,13 @@ void TestWebForm::eachChoicePlacesTheViewAgain()
     const QSizeF screen = twips::screenSize();
     const QRect expected(0, 0, twips::toPixels(screen.width()),
                          twips::toPixels(float(screen.height()) - 2100.0f));
-    QCOMPARE(m_view->PlaceContentWindow(), screen);
+    QCOMPARE(m_view->placeContentWindow(), screen);
     m_view->setGeometry(40, 30, 200, 100);
-    m_view->WebBrowser()->setGeometry(5, 5, 50, 50);
-    m_view->ShowCataloguePage(MenuItem::JieMi);
+    m_view->browser()->setGeometry(5, 5, 50, 50);
+    m_view->showCataloguePage(MenuItem::JieMi);
     QCOMPARE(m_view->geometry(), expected);
-    QCOMPARE(m_view->WebBrowser()->geometry(), expected); // covers the view exactly
-    QVERIFY(test::waitForLoad(m_view->WebBrowser()));
+    QCOMPARE(m_view->browser()->geometry(), expected); // covers the view exactly
+    QVERIFY(test::waitForLoad(m_view->browser()));
 }
 
 bool TestWebForm::contextMenuOpensOn(BrowserView *view)
@@ -283,9 +283,9 @@ void TestWebForm::contextMenuRefusedAfterFirstDownload()
     slow.setTrickleIntervalMs(1);
 
     WebForm *view = newView();
-    BrowserView *browser = view->WebBrowser();
+    BrowserView *browser = view->browser();
     QSignalSpy finished(browser, &QWebEngineView::loadFinished);
-    browser->Navigate(slow.baseUrl() + QStringLiteral("slow.html"));
+    browser->navigate(slow.baseUrl() + QStringLiteral("slow.html"));
     QTRY_VERIFY_WITH_TIMEOUT(slow.bytesSent() > head.size() + shown.size() + 20, 10000);
     QTest::qWait(300);
     QCOMPARE(finished.count(), 0);
@@ -296,8 +296,8 @@ void TestWebForm::contextMenuRefusedAfterFirstDownload()
     QVERIFY(view->documentBound());
     QVERIFY(!contextMenuOpensOn(browser));
     // Every later page is refused too.
-    setServiceBaseUrl(m_fixture.service.baseUrl());
-    view->ShowCataloguePage(MenuItem::JieMi);
+    m_fixture.context.setServiceRoot(m_fixture.service.baseUrl());
+    view->showCataloguePage(MenuItem::JieMi);
     QVERIFY(test::waitForLoad(browser));
     QVERIFY(!contextMenuOpensOn(browser));
     delete view;
@@ -305,15 +305,15 @@ void TestWebForm::contextMenuRefusedAfterFirstDownload()
 
 void TestWebForm::heartbeatEveryTenSecondsOnceIntervalIsSet()
 {
-    setSignedInUser(QStringLiteral(" ") + test::MainFrameFixture::User);
+    m_fixture.context.setSignedInUser(QStringLiteral(" ") + test::MainFrameFixture::User);
     WebForm *view = newView();
     // Interval 0: a plain QTimer would fire on every turn of the event loop.
     QTest::qWait(1500);
-    QCOMPARE(view->timer1Interval(), 0);
+    QCOMPARE(view->heartbeatInterval(), 0);
     QVERIFY(loggedRequests(m_fixture.service, "soft.asp").isEmpty());
 
     QElapsedTimer clock;
-    view->setTimer1Interval(10000);
+    view->setHeartbeatInterval(10000);
     clock.start();
     QVERIFY(m_fixture.service.waitForRequest("soft.asp", 12000));
     const qint64 elapsed = clock.elapsed();
@@ -325,7 +325,7 @@ void TestWebForm::heartbeatEveryTenSecondsOnceIntervalIsSet()
              QStringLiteral("do=lasttime&uname=%20") + test::MainFrameFixture::User);
     QVERIFY(beats.first().cookie);
     delete view;
-    setSignedInUser(test::MainFrameFixture::User);
+    m_fixture.context.setSignedInUser(test::MainFrameFixture::User);
 }
 
 void TestWebForm::heartbeatKeepsWindowResponsiveWhenServiceHangs()
@@ -333,7 +333,7 @@ void TestWebForm::heartbeatKeepsWindowResponsiveWhenServiceHangs()
     test::ScriptedHttpServer silent;
     QVERIFY(silent.listen());
     silent.setMode(test::ScriptedHttpServer::Mode::Silent);
-    setServiceBaseUrl(silent.baseUrl());
+    m_fixture.context.setServiceRoot(silent.baseUrl());
 
     QPointer<WebForm> view = newView();
     int turns = 0;
@@ -342,9 +342,9 @@ void TestWebForm::heartbeatKeepsWindowResponsiveWhenServiceHangs()
     pulse.start(20);
     int requestsDuringWait = -1;
     int turnsDuringWait = -1;
-    QTimer::singleShot(0, view, [&] { view->Timer1_Timer(); });
+    QTimer::singleShot(0, view, [&] { view->onHeartbeatTick(); });
     QTimer::singleShot(500, [&] {
-        view->Timer1_Timer(); // a tick while the first still waits sends nothing
+        view->onHeartbeatTick(); // a tick while the first still waits sends nothing
         QTest::qWait(100);
         requestsDuringWait = silent.requestCount();
         turnsDuringWait = turns;
@@ -360,9 +360,9 @@ void TestWebForm::cookieOfLaterSignInReachesPages()
     // The profile exists already: the new session cookie must reach it as it arrives.
     const QString other = QStringLiteral("kelvo02");
     QVERIFY(m_fixture.signIn(other, QStringLiteral("secret02")));
-    m_view->ShowCataloguePage(MenuItem::SheZhi);
-    QVERIFY(test::waitForLoad(m_view->WebBrowser()));
-    QVERIFY(test::pageHtml(m_view->WebBrowser()).contains(QStringLiteral("欢迎，") + other));
+    m_view->showCataloguePage(MenuItem::SheZhi);
+    QVERIFY(test::waitForLoad(m_view->browser()));
+    QVERIFY(test::pageHtml(m_view->browser()).contains(QStringLiteral("欢迎，") + other));
     QVERIFY(m_fixture.signIn(test::MainFrameFixture::User, test::MainFrameFixture::Password));
 }
 
@@ -370,16 +370,17 @@ void TestWebForm::cookieSetByPageReachesAccountRequests()
 {
     // Nothing in either store: then the page itself signs in and gets the session.
     m_profile->profile()->cookieStore()->deleteAllCookies();
-    QTRY_VERIFY(SharedNetwork::cookieJar()->allCookies().isEmpty());
-    BrowserView *browser = m_view->WebBrowser();
-    browser->Navigate(ServiceAddress(
-        QStringLiteral("soft.asp"), {{QStringLiteral("do"), QStringLiteral("login")},
-                                     {QStringLiteral("uname"), test::MainFrameFixture::User},
-                                     {QStringLiteral("upass"), test::MainFrameFixture::Password}}));
+    QTRY_VERIFY(m_fixture.context.cookieJar().allCookies().isEmpty());
+    BrowserView *browser = m_view->browser();
+    browser->navigate(
+        ServiceAddress(m_fixture.context, QStringLiteral("soft.asp"),
+                       {{QStringLiteral("do"), QStringLiteral("login")},
+                        {QStringLiteral("uname"), test::MainFrameFixture::User},
+                        {QStringLiteral("upass"), test::MainFrameFixture::Password}}));
     QVERIFY(test::waitForLoad(browser));
-    QTRY_VERIFY(!SharedNetwork::cookieJar()->allCookies().isEmpty());
+    QTRY_VERIFY(!m_fixture.context.cookieJar().allCookies().isEmpty());
     m_fixture.service.clearLog();
-    SendHeartbeat(m_view->Inet1());
+    SendHeartbeat(m_fixture.context, m_view->heartbeatTransfer());
     const QList<test::LoggedRequest> beats = loggedRequests(m_fixture.service, "soft.asp");
     QCOMPARE(beats.size(), 1);
     QVERIFY(beats.first().cookie);
@@ -387,18 +388,18 @@ void TestWebForm::cookieSetByPageReachesAccountRequests()
 
 void TestWebForm::unreachableServiceShowsNoticeAndNextChoiceRetries()
 {
-    setServiceBaseUrl(test::unreachableBaseUrl());
-    BrowserView *browser = m_view->WebBrowser();
+    m_fixture.context.setServiceRoot(test::unreachableBaseUrl());
+    BrowserView *browser = m_view->browser();
     QSignalSpy finished(browser, &QWebEngineView::loadFinished);
-    m_view->ShowCataloguePage(MenuItem::Zhanji);
+    m_view->showCataloguePage(MenuItem::Zhanji);
     QTRY_VERIFY_WITH_TIMEOUT(browser->browserPage()->failedUrl().isValid(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(test::pageHtml(browser).contains(SoftConst::MsgUnreachable), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(test::pageHtml(browser).contains(Texts::MsgUnreachable), 10000);
     const QString failed = browser->browserPage()->failedUrl().toString(QUrl::FullyEncoded);
     QVERIFY(failed.contains(QStringLiteral("zhanji.asp?t=")));
     QVERIFY(test::pageHtml(browser).contains(QStringLiteral("href=\"") + failed.toHtmlEscaped()));
 
-    setServiceBaseUrl(m_fixture.service.baseUrl());
-    m_view->ShowCataloguePage(MenuItem::Zhanji);
+    m_fixture.context.setServiceRoot(m_fixture.service.baseUrl());
+    m_view->showCataloguePage(MenuItem::Zhanji);
     QVERIFY(m_fixture.service.waitForRequest("zhanji.asp"));
     QTRY_VERIFY_WITH_TIMEOUT(test::pageHtml(browser).contains(QStringLiteral("欢迎，")), 10000);
     QVERIFY(!browser->browserPage()->failedUrl().isValid());
@@ -408,7 +409,7 @@ void TestWebForm::linkForNewWindowOpensInTheView()
 {
     // A view of its own, on top: earlier rows leave other views stacked over the first one.
     WebForm *view = newView();
-    BrowserView *browser = view->WebBrowser();
+    BrowserView *browser = view->browser();
     const QString target = m_fixture.service.baseUrl() + QStringLiteral("helps.asp?t=new");
     // The title says when the page has been drawn twice, i.e. takes input.
     browser->setHtml(QStringLiteral("<a href=\"%1\" target=\"_blank\" style=\"display:block;"
@@ -439,12 +440,12 @@ void TestWebForm::downloadIsSavedToDownloadFolder()
                       "Content-Disposition: attachment; filename=\"report.txt\"\r\n"
                       "Content-Length: 6\r\nConnection: close\r\n\r\nreport");
     // The user clicks the link and keeps the folder and name that the save dialog offers.
-    QList<SaveDialogCall> dialogs;
-    SaveDialogSeam::setHandler([&](const SaveDialogCall &call) {
+    QList<test::SaveDialogCall> dialogs;
+    m_boxes.onSaveDialog([&](const test::SaveDialogCall &call) {
         dialogs << call;
         return QDir(call.folder).filePath(call.fileName);
     });
-    BrowserView *browser = newView()->WebBrowser();
+    BrowserView *browser = newView()->browser();
     browser->setHtml(QStringLiteral("<a href=\"%1report.txt\" style=\"display:block;width:100%;"
                                     "height:400px\">report</a><script>"
                                     "requestAnimationFrame(() => requestAnimationFrame(() =>"
@@ -464,7 +465,7 @@ void TestWebForm::downloadIsSavedToDownloadFolder()
     QVERIFY(folder.startsWith(QDir::tempPath()));
     const QString saved = folder + QStringLiteral("/report.txt");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() == 6, 10000);
-    SaveDialogSeam::setHandler({});
+    m_boxes.onSaveDialog({});
     QCOMPARE(dialogs.size(), 1);
     QCOMPARE(dialogs.first().folder, folder);
     QCOMPARE(dialogs.first().fileName, QStringLiteral("report.txt"));
@@ -486,7 +487,7 @@ void TestWebForm::zoomKeys()
 {
     QFETCH(QKeyCombination, key);
     QFETCH(int, direction);
-    BrowserView *browser = m_view->WebBrowser();
+    BrowserView *browser = m_view->browser();
     browser->setZoomFactor(1.0);
     QApplication::setActiveWindow(m_window);
     browser->setFocus();

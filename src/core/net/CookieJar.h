@@ -7,14 +7,13 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 
-class QNetworkAccessManager;
-
 namespace kelvo {
 
-// The one cookie store of the process. The service knows the signed-in user only by the
-// session cookie that the sign-in reply sets, so account requests and every embedded browser
-// must see the same cookies. cookieStored() lets the browser side mirror what arrives here; a
-// reply's cookie that the browser would refuse is refused here too (IsCookieAcceptable).
+// The one cookie store of the program (the application context owns it). The service knows the
+// signed-in user only by the session cookie that the sign-in reply sets, so account requests and
+// every embedded browser must see the same cookies. cookieStored() lets the browser side mirror
+// what arrives here; a reply's cookie that the browser would refuse is refused here too
+// (IsCookieAcceptable).
 class KELVO_CORE_EXPORT CookieJar : public QNetworkCookieJar
 {
     Q_OBJECT
@@ -31,11 +30,5 @@ signals:
     // A cookie stored from a reply, or one that has already expired and ended its namesake.
     void cookieStored(const QNetworkCookie &cookie, const QUrl &url);
 };
-
-// The process-wide network access: one manager, one cookie jar, the system proxy settings.
-namespace SharedNetwork {
-KELVO_CORE_EXPORT QNetworkAccessManager *manager();
-KELVO_CORE_EXPORT CookieJar *cookieJar();
-} // namespace SharedNetwork
 
 } // namespace kelvo

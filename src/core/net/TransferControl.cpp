@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
-#include "Inet.h"
+#include "TransferControl.h"
 
+#include "CookieJar.h"
 #include "Gbk.h"
 #include "HttpExchange.h"
-#include "SharedNetwork.h"
 
 #include <QEventLoop>
 #include <QNetworkCookie>
@@ -25,10 +25,10 @@ bool isWebAddress(const QUrl &url)
            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
-QByteArray cookieHeaderFor(const QUrl &url)
+QByteArray cookieHeaderFor(CookieJar &jar, const QUrl &url)
 {
     QByteArray header;
-    for (const QNetworkCookie &cookie : SharedNetwork::cookieJar()->cookiesForUrl(url)) {
+    for (const QNetworkCookie &cookie : jar.cookiesForUrl(url)) {
         if (!header.isEmpty())
             header += "; ";
         header += cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
@@ -36,13 +36,13 @@ QByteArray cookieHeaderFor(const QUrl &url)
     return header;
 }
 
-void storeCookies(const HttpReplyParser &reply, const QUrl &url)
+void storeCookies(CookieJar &jar, const HttpReplyParser &reply, const QUrl &url)
 {
     QList<QNetworkCookie> cookies;
     for (const QByteArray &value : reply.values("Set-Cookie"))
         cookies += QNetworkCookie::parseCookies(value);
     if (!cookies.isEmpty())
-        SharedNetwork::cookieJar()->setCookiesFromUrl(cookies, url);
+        jar.setCookiesFromUrl(cookies, url);
 }
 
 // Where a redirect leads, or an invalid address when the reply is no redirect to follow.
@@ -64,7 +64,7 @@ QUrl redirectTarget(const HttpReplyParser &reply, const QUrl &from)
 
 } // namespace
 
-struct Inet::Transfer
+struct TransferControl::Transfer
 {
     std::unique_ptr<HttpExchange> exchange;
     QEventLoop *loop = nullptr;
@@ -81,21 +81,21 @@ struct Inet::Transfer
     }
 };
 
-Inet::Inet(QObject *parent, int timeoutMs, qint64 bodyLimit)
-    : QObject(parent), m_timeoutMs(timeoutMs), m_bodyLimit(bodyLimit)
+TransferControl::TransferControl(CookieJar &jar, QObject *parent, int timeoutMs, qint64 bodyLimit)
+    : QObject(parent), m_jar(jar), m_timeoutMs(timeoutMs), m_bodyLimit(bodyLimit)
 {}
 
-Inet::~Inet()
+TransferControl::~TransferControl()
 {
-    Cancel();
+    cancel();
 }
 
-bool Inet::isBusy() const
+bool TransferControl::isBusy() const
 {
     return m_current && !m_current->done;
 }
 
-void Inet::Cancel()
+void TransferControl::cancel()
 {
     if (!m_current || m_current->done)
         return;
@@ -103,7 +103,7 @@ void Inet::Cancel()
     m_current->stop();
 }
 
-TransferResult Inet::OpenURL(const QString &address)
+TransferResult TransferControl::fetch(const QString &address)
 {
     QUrl url(address, QUrl::StrictMode);
     if (!isWebAddress(url))
@@ -112,6 +112,7 @@ TransferResult Inet::OpenURL(const QString &address)
     auto transfer = std::make_shared<Transfer>();
     m_current = transfer;
     const qint64 limit = m_bodyLimit;
+    CookieJar &jar = m_jar; // it outlives the windows; this control may not
     QEventLoop loop;
     transfer->loop = &loop;
     QTimer clock;
@@ -124,7 +125,7 @@ TransferResult Inet::OpenURL(const QString &address)
 
     TransferResult result;
     for (int hop = 0;; ++hop) {
-        transfer->exchange = std::make_unique<HttpExchange>(url, cookieHeaderFor(url), limit);
+        transfer->exchange = std::make_unique<HttpExchange>(url, cookieHeaderFor(jar, url), limit);
         QObject::connect(transfer->exchange.get(), &HttpExchange::finished, &loop,
                          &QEventLoop::quit);
         transfer->exchange->start();
@@ -164,7 +165,7 @@ TransferResult Inet::OpenURL(const QString &address)
             break;
         }
         const HttpReplyParser &reply = transfer->exchange->reply();
-        storeCookies(reply, url);
+        storeCookies(jar, reply, url);
         const QUrl next = redirectTarget(reply, url);
         if (next.isEmpty()) {
             // Any reply with a status line is an answer: its body counts, whatever the code.

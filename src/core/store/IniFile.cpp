@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
-#include "PrivateProfile.h"
+#include "IniFile.h"
 
 #include "net/Gbk.h"
 #include "RegularFile.h"
@@ -8,7 +8,7 @@
 #include <QList>
 
 namespace kelvo {
-namespace profile {
+namespace ini {
 namespace {
 
 struct Line
@@ -148,9 +148,9 @@ QByteArrayView withoutQuotes(QByteArrayView value)
     return value;
 }
 
-QByteArray cutToRoom(QByteArrayView value, qsizetype room)
+QByteArray cutTo(QByteArrayView value, qsizetype maxBytes)
 {
-    const qsizetype limit = room - 1;
+    const qsizetype limit = maxBytes;
     if (limit <= 0)
         return {};
     if (value.size() <= limit)
@@ -186,7 +186,7 @@ bool isValidKeyName(QByteArrayView name)
 } // namespace
 
 QByteArray readValue(const QByteArray &content, const QByteArray &section, const QByteArray &key,
-                     const QByteArray &defaultValue, qsizetype room)
+                     const QByteArray &defaultValue, qsizetype maxBytes)
 {
     bool inSection = false;
     for (const Line &line : splitLines(content)) {
@@ -197,10 +197,10 @@ QByteArray readValue(const QByteArray &content, const QByteArray &section, const
                 break;
             inSection = sameName(parsed.name, section);
         } else if (inSection && parsed.kind == LineKind::Key && sameName(parsed.name, key)) {
-            return cutToRoom(withoutQuotes(parsed.value), room);
+            return cutTo(withoutQuotes(parsed.value), maxBytes);
         }
     }
-    return cutToRoom(defaultValue, room);
+    return cutTo(defaultValue, maxBytes);
 }
 
 bool writeValue(QByteArray &content, const QByteArray &section, const QByteArray &key,
@@ -248,23 +248,29 @@ bool writeValue(QByteArray &content, const QByteArray &section, const QByteArray
     return true;
 }
 
-} // namespace profile
+} // namespace ini
 
-QByteArray readPrivateProfile(const QString &path)
+QByteArray IniFile::read() const
 {
     // No lock: a writer replaces the file whole with one rename, so any reading sees the
     // file of one write, and the sign-in window never waits here.
-    return regularfile::read(path, MaxProfileSize).bytes;
+    return regularfile::read(m_path, MaxSize).bytes;
 }
 
-bool updatePrivateProfile(const QString &path, const std::function<bool(QByteArray &)> &change)
+QByteArray IniFile::value(const QByteArray &section, const QByteArray &key,
+                          const QByteArray &defaultValue, qsizetype maxBytes) const
 {
-    const regularfile::Lock lock(path);
+    return ini::readValue(read(), section, key, defaultValue, maxBytes);
+}
+
+bool IniFile::update(const std::function<bool(QByteArray &)> &change)
+{
+    const regularfile::Lock lock(m_path);
     // Another copy is writing and does not finish: its values stay rather than being mixed
     // with ours.
     if (lock.wasContended())
         return false;
-    regularfile::Contents old = regularfile::read(path, MaxProfileSize);
+    regularfile::Contents old = regularfile::read(m_path, MaxSize);
     // A file that cannot be read whole must not be replaced by a part of it. Anything that
     // is not a file (a link, a FIFO) counts as no file and is replaced; what it points to
     // is never touched.
@@ -273,22 +279,13 @@ bool updatePrivateProfile(const QString &path, const std::function<bool(QByteArr
     QByteArray content = old.bytes;
     if (!change(content))
         return false;
-    return regularfile::replace(path, content);
+    return regularfile::replace(m_path, content);
 }
 
-QByteArray GetPrivateProfileString(const QByteArray &section, const QByteArray &key,
-                                   const QByteArray &defaultValue, qsizetype room,
-                                   const QString &path)
+bool IniFile::setValue(const QByteArray &section, const QByteArray &key, const QByteArray &value)
 {
-    return profile::readValue(readPrivateProfile(path), section, key, defaultValue, room);
-}
-
-bool WritePrivateProfileString(const QByteArray &section, const QByteArray &key,
-                               const QByteArray &value, const QString &path)
-{
-    return updatePrivateProfile(path, [&](QByteArray &content) {
-        return profile::writeValue(content, section, key, value);
-    });
+    return update(
+        [&](QByteArray &content) { return ini::writeValue(content, section, key, value); });
 }
 
 } // namespace kelvo

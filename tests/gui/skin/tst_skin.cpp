@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "TestEnvironment.h"
 
+#include "skin/Skin.h"
 #include "skin/SkinColour.h"
 #include "skin/SkinFile.h"
-#include "skin/SkinH.h"
 
 #include <QApplication>
 #include <QFile>
@@ -23,10 +23,9 @@ QByteArray embeddedSkin()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-int attach(const QByteArray &data, int hue = 0, int saturation = 0, int brightness = 0)
+SkinResult attach(const QByteArray &data, int hue = 0, int saturation = 0, int brightness = 0)
 {
-    return SkinH_Attach_Res(reinterpret_cast<const unsigned char *>(data.constData()),
-                            int(data.size()), "", hue, saturation, brightness);
+    return applySkin(data, skin::SkinAdjustment{hue, saturation, brightness});
 }
 
 // A skin file around the given text, with a correct header and checksum.
@@ -52,7 +51,7 @@ const QColor SkinWindow(0x13, 0x29, 0x4d); // navyMid of the embedded skin
 
 } // namespace
 
-class TestSkinH : public QObject
+class TestSkin : public QObject
 {
     Q_OBJECT
 private slots:
@@ -71,14 +70,14 @@ private:
     QString m_plainStyleName;
 };
 
-void TestSkinH::init()
+void TestSkin::init()
 {
     // Every case starts unskinned.
     qApp->setStyleSheet(QString());
     QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
-void TestSkinH::embeddedSkinIsOurs()
+void TestSkin::embeddedSkinIsOurs()
 {
     const QByteArray data = embeddedSkin();
     QVERIFY(data.startsWith(".SHE"));
@@ -88,11 +87,11 @@ void TestSkinH::embeddedSkinIsOurs()
     QVERIFY(content.text.contains(QLatin1String("[style]")));
 }
 
-void TestSkinH::attachSkinsOpenAndLaterWindows()
+void TestSkin::attachSkinsOpenAndLaterWindows()
 {
     QLabel before(QStringLiteral("已打开"));
     before.show();
-    QCOMPARE(attach(embeddedSkin()), int(SkinHOk));
+    QCOMPARE(attach(embeddedSkin()), SkinResult::Applied);
     QCOMPARE(QApplication::palette().color(QPalette::Window), SkinWindow);
     QCOMPARE(before.palette().color(QPalette::Window), SkinWindow);
     QVERIFY(qApp->styleSheet().contains(QLatin1String("QPushButton")));
@@ -110,14 +109,14 @@ void TestSkinH::attachSkinsOpenAndLaterWindows()
              qPrintable(middle.name()));
 }
 
-void TestSkinH::attachingAgainDoesNotStack()
+void TestSkin::attachingAgainDoesNotStack()
 {
-    QCOMPARE(attach(embeddedSkin()), int(SkinHOk));
+    QCOMPARE(attach(embeddedSkin()), SkinResult::Applied);
     const QString sheet = qApp->styleSheet();
     const QPalette palette = QApplication::palette();
     QPointer<QStyle> style = QApplication::style();
     for (int i = 0; i < 5; ++i)
-        QCOMPARE(attach(embeddedSkin()), int(SkinHOk));
+        QCOMPARE(attach(embeddedSkin()), SkinResult::Applied);
     QCOMPARE(qApp->styleSheet(), sheet);
     QVERIFY(QApplication::palette() == palette);
     QVERIFY(style); // not replaced (and so not leaked or deleted) by attaching again
@@ -127,16 +126,16 @@ void TestSkinH::attachingAgainDoesNotStack()
     const QByteArray other = wrapped(QStringLiteral(
         "[colours]\na = #102030\nb = #405060\n[palette]\nWindow = a\nButton = b\n[style]\n"
         "QToolTip { color: @a@; }\n"));
-    QCOMPARE(attach(other), int(SkinHOk));
+    QCOMPARE(attach(other), SkinResult::Applied);
     QCOMPARE(qApp->styleSheet(), QStringLiteral("QToolTip { color: #102030; }\n\n"));
     QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0x10, 0x20, 0x30));
     QVERIFY(QApplication::palette().color(QPalette::Base) != palette.color(QPalette::Base));
 }
 
-void TestSkinH::badSkinChangesNothing_data()
+void TestSkin::badSkinChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<int>("result");
+    QTest::addColumn<SkinResult>("result");
     const QByteArray good = embeddedSkin();
     QByteArray flipped = good;
     flipped[good.size() / 2] = char(flipped[good.size() / 2] ^ 0x20);
@@ -144,37 +143,37 @@ void TestSkinH::badSkinChangesNothing_data()
     version[4] = 9;
     QByteArray foreign = good;
     foreign[1] = 'X';
-    QTest::newRow("empty") << QByteArray() << int(SkinHNotASkin);
-    QTest::newRow("foreign magic") << foreign << int(SkinHNotASkin);
-    QTest::newRow("png") << QByteArray("\x89PNG\r\n\x1a\n0000000000") << int(SkinHNotASkin);
-    QTest::newRow("header only") << good.left(10) << int(SkinHDamaged);
-    QTest::newRow("cut short") << good.left(good.size() - 1) << int(SkinHDamaged);
-    QTest::newRow("trailing byte") << good + QByteArray(1, '\0') << int(SkinHDamaged);
-    QTest::newRow("flipped bit") << flipped << int(SkinHDamaged);
-    QTest::newRow("unknown version") << version << int(SkinHUnknownVersion);
+    QTest::newRow("empty") << QByteArray() << SkinResult::NotASkin;
+    QTest::newRow("foreign magic") << foreign << SkinResult::NotASkin;
+    QTest::newRow("png") << QByteArray("\x89PNG\r\n\x1a\n0000000000") << SkinResult::NotASkin;
+    QTest::newRow("header only") << good.left(10) << SkinResult::Damaged;
+    QTest::newRow("cut short") << good.left(good.size() - 1) << SkinResult::Damaged;
+    QTest::newRow("trailing byte") << good + QByteArray(1, '\0') << SkinResult::Damaged;
+    QTest::newRow("flipped bit") << flipped << SkinResult::Damaged;
+    QTest::newRow("unknown version") << version << SkinResult::UnknownVersion;
     QTest::newRow("unknown colour name")
         << wrapped("[colours]\na = #102030\n[palette]\nWindow = a\nButton = zz\n[style]\n")
-        << int(SkinHDamaged);
+        << SkinResult::Damaged;
     QTest::newRow("unknown token in style")
         << wrapped("[colours]\na = #102030\n[palette]\nWindow = a\nButton = a\n[style]\n"
                    "QLabel { color: @nope@; }\n")
-        << int(SkinHDamaged);
+        << SkinResult::Damaged;
     QTest::newRow("unknown role")
         << wrapped("[colours]\na = #102030\n[palette]\nWindow = a\nButton = a\nGlow = a\n[style]\n")
-        << int(SkinHDamaged);
+        << SkinResult::Damaged;
     QTest::newRow("no style section")
         << wrapped("[colours]\na = #102030\n[palette]\nWindow = a\nButton = a\n")
-        << int(SkinHDamaged);
+        << SkinResult::Damaged;
     QTest::newRow("bad colour") << wrapped("[colours]\na = #1020\n[palette]\nWindow = a\n[style]\n")
-                                << int(SkinHDamaged);
-    QTest::newRow("not utf-8") << rawSkin(QByteArray("\xff\xfe[style]\n")) << int(SkinHDamaged);
+                                << SkinResult::Damaged;
+    QTest::newRow("not utf-8") << rawSkin(QByteArray("\xff\xfe[style]\n")) << SkinResult::Damaged;
 }
 
-void TestSkinH::badSkinChangesNothing()
+void TestSkin::badSkinChangesNothing()
 {
     QFETCH(QByteArray, data);
-    QFETCH(int, result);
-    QCOMPARE(attach(embeddedSkin()), int(SkinHOk));
+    QFETCH(SkinResult, result);
+    QCOMPARE(attach(embeddedSkin()), SkinResult::Applied);
     const QString sheet = qApp->styleSheet();
     const QPalette palette = QApplication::palette();
     QCOMPARE(attach(data), result);
@@ -182,7 +181,7 @@ void TestSkinH::badSkinChangesNothing()
     QVERIFY(QApplication::palette() == palette);
 }
 
-void TestSkinH::adjustmentsShiftColours_data()
+void TestSkin::adjustmentsShiftColours_data()
 {
     QTest::addColumn<int>("hue");
     QTest::addColumn<int>("saturation");
@@ -194,12 +193,12 @@ void TestSkinH::adjustmentsShiftColours_data()
     QTest::newRow("darker") << 0 << 0 << -50;
 }
 
-void TestSkinH::adjustmentsShiftColours()
+void TestSkin::adjustmentsShiftColours()
 {
     QFETCH(int, hue);
     QFETCH(int, saturation);
     QFETCH(int, brightness);
-    QCOMPARE(attach(embeddedSkin(), hue, saturation, brightness), int(SkinHOk));
+    QCOMPARE(attach(embeddedSkin(), hue, saturation, brightness), SkinResult::Applied);
     const QColor window = QApplication::palette().color(QPalette::Window);
     const QColor expected = skin::AdjustColour(SkinWindow, {hue, saturation, brightness});
     QCOMPARE(window, expected);
@@ -219,11 +218,10 @@ void TestSkinH::adjustmentsShiftColours()
         skin::AdjustColour(QColor(0xd4, 0xaf, 0x37), {hue, saturation, brightness}).name()));
 }
 
-void TestSkinH::adjustmentOutOfRangeIsRefused()
+void TestSkin::adjustmentOutOfRangeIsRefused()
 {
-    QCOMPARE(attach(embeddedSkin(), 181, 0, 0), int(SkinHBadArgument));
-    QCOMPARE(attach(embeddedSkin(), 0, -101, 0), int(SkinHBadArgument));
-    QCOMPARE(SkinH_Attach_Res(nullptr, 10, "", 0, 0, 0), int(SkinHBadArgument));
+    QCOMPARE(attach(embeddedSkin(), 181, 0, 0), SkinResult::BadAdjustment);
+    QCOMPARE(attach(embeddedSkin(), 0, -101, 0), SkinResult::BadAdjustment);
     QCOMPARE(qApp->styleSheet(), QString());
 }
 
@@ -231,8 +229,8 @@ int main(int argc, char *argv[])
 {
     test::prepareEnvironment();
     QApplication app(argc, argv);
-    TestSkinH t;
+    TestSkin t;
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_skinh.moc"
+#include "tst_skin.moc"

@@ -1,10 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
-#include "VbMutex.h"
+#include "SingleInstanceLock.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -41,7 +40,7 @@ QByteArray fallbackFolder()
 // The name becomes one file name: no folder parts, whatever the caller passes.
 QByteArray lockPath(const QString &name)
 {
-    const QString folder = mutexFolder();
+    const QString folder = SingleInstanceLock::folder();
     if (folder.isEmpty())
         return {};
     QString fileName = name;
@@ -55,16 +54,15 @@ bool isOwnLockFile(int fd)
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-// The lock files that this process holds.
-QSet<QByteArray> &heldNames()
-{
-    static QSet<QByteArray> names;
-    return names;
-}
-
 } // namespace
 
-QString mutexFolder()
+SingleInstanceLock::~SingleInstanceLock()
+{
+    for (const int fd : std::as_const(m_held))
+        ::close(fd);
+}
+
+QString SingleInstanceLock::folder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && runtime.startsWith('/') && isPrivateFolder(runtime))
@@ -75,19 +73,21 @@ QString mutexFolder()
     return {};
 }
 
-MutexResult CreateMutexA(const QString &name)
+SingleInstanceLock::Result SingleInstanceLock::take(const QString &name)
 {
     const QByteArray path = lockPath(name);
     if (path.isEmpty())
-        return {0, EACCES};
+        return Result::Failed;
+    if (m_held.contains(path))
+        return Result::Taken;
 
     // O_CLOEXEC: a child process (the browser's helpers) must not keep the name alive.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        return {0, errno};
+        return Result::Failed;
     if (!isOwnLockFile(fd)) {
         ::close(fd);
-        return {0, EPERM};
+        return Result::Failed;
     }
     // Another copy's look at the name holds it for a moment only: a lock that stays on
     // through a few short waits belongs to a running copy.
@@ -96,23 +96,23 @@ MutexResult CreateMutexA(const QString &name)
         if (attempt > 0)
             ::usleep(5000);
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            heldNames().insert(path);
-            return {fd, 0};
+            m_held.insert(path, fd);
+            return Result::Taken;
         }
         error = errno;
         if (error != EWOULDBLOCK)
             break;
     }
     ::close(fd);
-    return {0, error == EWOULDBLOCK ? ERROR_ALREADY_EXISTS : error};
+    return error == EWOULDBLOCK ? Result::HeldElsewhere : Result::Failed;
 }
 
-bool MutexNameTaken(const QString &name)
+bool SingleInstanceLock::isHeldElsewhere(const QString &name) const
 {
     const QByteArray path = lockPath(name);
     if (path.isEmpty())
         return true; // no trusted folder: nothing can be told apart
-    if (heldNames().contains(path))
+    if (m_held.contains(path))
         return false;
     // Never creates the file: a name that no copy has taken has nothing to look at.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

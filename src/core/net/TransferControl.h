@@ -11,6 +11,8 @@
 
 namespace kelvo {
 
+class CookieJar;
+
 enum class TransferStatus
 {
     Ok,        // the whole body arrived (whatever the status code)
@@ -18,7 +20,7 @@ enum class TransferStatus
     TimedOut,  // no complete answer within the time-out, counted from the request
     TooLarge,  // the body passed the size limit; the rest was not read
     Malformed, // an HTTP reply that cannot be read whole (broken framing or headers)
-    Cancelled, // Cancel() or the control's end abandoned it
+    Cancelled, // cancel() or the control's end abandoned it
 };
 
 struct KELVO_CORE_EXPORT TransferResult
@@ -32,29 +34,31 @@ struct KELVO_CORE_EXPORT TransferResult
 // the windows keep painting and taking input. The time-out is a deadline for the whole
 // transfer, from the request to the last byte of the reply, redirects included: a peer that
 // trickles cannot hold it longer. One control may be re-entered (a second click while the
-// first request runs): Cancel() abandons the running transfer, which then reports Cancelled
+// first request runs): cancel() abandons the running transfer, which then reports Cancelled
 // to its own caller.
-class KELVO_CORE_EXPORT Inet : public QObject
+class KELVO_CORE_EXPORT TransferControl : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int DefaultTimeoutMs = 60000;
     static constexpr qint64 DefaultBodyLimit = 64 * 1024;
 
-    explicit Inet(QObject *parent = nullptr, int timeoutMs = DefaultTimeoutMs,
-                  qint64 bodyLimit = DefaultBodyLimit);
-    ~Inet() override;
+    // jar: the cookies each request sends and each reply sets.
+    explicit TransferControl(CookieJar &jar, QObject *parent = nullptr,
+                             int timeoutMs = DefaultTimeoutMs, qint64 bodyLimit = DefaultBodyLimit);
+    ~TransferControl() override;
 
     // Callers must not touch their own object after this returns Cancelled: the window that
     // owns the control may have closed meanwhile.
-    TransferResult OpenURL(const QString &address);
-    void Cancel();
+    TransferResult fetch(const QString &address);
+    void cancel();
     bool isBusy() const;
 
     int timeoutMs() const { return m_timeoutMs; }
 
 private:
     struct Transfer;
+    CookieJar &m_jar;
     int m_timeoutMs;
     qint64 m_bodyLimit;
     std::shared_ptr<Transfer> m_current;

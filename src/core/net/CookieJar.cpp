@@ -1,14 +1,10 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
-#include "SharedNetwork.h"
+#include "CookieJar.h"
 
 #include "CookieRules.h"
 
-#include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QNetworkCookie>
-#include <QNetworkProxyFactory>
-#include <QPointer>
 
 namespace kelvo {
 
@@ -40,28 +36,4 @@ void CookieJar::removeFromBrowser(const QNetworkCookie &cookie)
     deleteCookie(cookie);
 }
 
-namespace SharedNetwork {
-namespace {
-
-QPointer<QNetworkAccessManager> s_manager;
-
-} // namespace
-
-QNetworkAccessManager *manager()
-{
-    if (!s_manager) {
-        QNetworkProxyFactory::setUseSystemConfiguration(true);
-        s_manager = new QNetworkAccessManager(QCoreApplication::instance());
-        s_manager->setCookieJar(new CookieJar(s_manager));
-        s_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    }
-    return s_manager;
-}
-
-CookieJar *cookieJar()
-{
-    return static_cast<CookieJar *>(manager()->cookieJar());
-}
-
-} // namespace SharedNetwork
 } // namespace kelvo

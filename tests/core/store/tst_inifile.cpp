@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
-#include "store/PrivateProfile.h"
+#include "store/IniFile.h"
 
 #include "SettingsTestSupport.h"
 #include "TestEnvironment.h"
@@ -16,7 +16,7 @@
 
 using namespace kelvo;
 
-class TestPrivateProfile : public QObject
+class TestIniFile : public QObject
 {
     Q_OBJECT
 
@@ -38,7 +38,7 @@ private slots:
     void unusablePathsReportFailure();
 };
 
-void TestPrivateProfile::readValue_data()
+void TestIniFile::readValue_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("key");
@@ -81,45 +81,45 @@ void TestPrivateProfile::readValue_data()
         << QByteArray("[S]\n[T\nk=v\n") << QByteArray("k") << QByteArray("v");
 }
 
-void TestPrivateProfile::readValue()
+void TestIniFile::readValue()
 {
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, expected);
-    QCOMPARE(profile::readValue(content, "S", key, "<default>", 260), expected);
+    QCOMPARE(ini::readValue(content, "S", key, "<default>", 259), expected);
 }
 
-void TestPrivateProfile::cutNeverSplitsACharacter_data()
+void TestIniFile::cutNeverSplitsACharacter_data()
 {
     QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<int>("room");
+    QTest::addColumn<int>("maxBytes");
     QTest::addColumn<QByteArray>("expected");
 
     const QByteArray zhong = "\xd6\xd0"; // 中
-    QTest::newRow("fits with its NUL") << QByteArray(259, 'a') << 260 << QByteArray(259, 'a');
-    QTest::newRow("one byte over") << QByteArray(260, 'a') << 260 << QByteArray(259, 'a');
+    QTest::newRow("fits") << QByteArray(259, 'a') << 259 << QByteArray(259, 'a');
+    QTest::newRow("one byte over") << QByteArray(260, 'a') << 259 << QByteArray(259, 'a');
     QTest::newRow("character across the cut")
-        << QByteArray(258, 'a') + zhong << 260 << QByteArray(258, 'a');
+        << QByteArray(258, 'a') + zhong << 259 << QByteArray(258, 'a');
     QTest::newRow("character ending at the cut")
-        << QByteArray(257, 'a') + zhong + "b" << 260 << QByteArray(257, 'a') + zhong;
+        << QByteArray(257, 'a') + zhong + "b" << 259 << QByteArray(257, 'a') + zhong;
     // Trail bytes look like ASCII letters: only walking from the start tells them apart.
     QTest::newRow("trail byte that looks like a letter")
-        << QByteArray("\x81\x41\x81\x41\x81\x41") << 6 << QByteArray("\x81\x41\x81\x41");
-    QTest::newRow("room for the NUL only") << QByteArray("abc") << 1 << QByteArray();
-    QTest::newRow("no room") << QByteArray("abc") << 0 << QByteArray();
+        << QByteArray("\x81\x41\x81\x41\x81\x41") << 5 << QByteArray("\x81\x41\x81\x41");
+    QTest::newRow("no bytes") << QByteArray("abc") << 0 << QByteArray();
+    QTest::newRow("less than none") << QByteArray("abc") << -1 << QByteArray();
     QTest::newRow("quotes come off before the cut")
-        << QByteArray("\"abcd\"") << 5 << QByteArray("abcd");
+        << QByteArray("\"abcd\"") << 4 << QByteArray("abcd");
 }
 
-void TestPrivateProfile::cutNeverSplitsACharacter()
+void TestIniFile::cutNeverSplitsACharacter()
 {
     QFETCH(QByteArray, value);
-    QFETCH(int, room);
+    QFETCH(int, maxBytes);
     QFETCH(QByteArray, expected);
-    QCOMPARE(profile::readValue("[S]\r\nk=" + value + "\r\n", "S", "k", "", room), expected);
+    QCOMPARE(ini::readValue("[S]\r\nk=" + value + "\r\n", "S", "k", "", maxBytes), expected);
 }
 
-void TestPrivateProfile::writeValue_data()
+void TestIniFile::writeValue_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("key");
@@ -160,19 +160,19 @@ void TestPrivateProfile::writeValue_data()
         << QByteArray("\xef\xbb\xbf; \xff\xfe\n[S]\r\nk=\xa1\xcc\n\x01\n");
 }
 
-void TestPrivateProfile::writeValue()
+void TestIniFile::writeValue()
 {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, value);
     QFETCH(QByteArray, after);
     QByteArray content = before;
-    QVERIFY(profile::writeValue(content, "S", key, value));
+    QVERIFY(ini::writeValue(content, "S", key, value));
     QCOMPARE(content, after);
-    QCOMPARE(profile::readValue(content, "S", key, "<default>", 260), value);
+    QCOMPARE(ini::readValue(content, "S", key, "<default>", 259), value);
 }
 
-void TestPrivateProfile::refusesWhatWouldBreakTheFile_data()
+void TestIniFile::refusesWhatWouldBreakTheFile_data()
 {
     QTest::addColumn<QByteArray>("section");
     QTest::addColumn<QByteArray>("key");
@@ -192,36 +192,36 @@ void TestPrivateProfile::refusesWhatWouldBreakTheFile_data()
         << QByteArray("S") << QByteArray("k ") << QByteArray("v");
 }
 
-void TestPrivateProfile::refusesWhatWouldBreakTheFile()
+void TestIniFile::refusesWhatWouldBreakTheFile()
 {
     QFETCH(QByteArray, section);
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, value);
     const QByteArray before = "[S]\r\nk=old\r\n";
     QByteArray content = before;
-    QVERIFY(!profile::writeValue(content, section, key, value));
+    QVERIFY(!ini::writeValue(content, section, key, value));
     QCOMPARE(content, before);
 }
 
-void TestPrivateProfile::fileIsOwnerOnly()
+void TestIniFile::fileIsOwnerOnly()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.ini"));
     settingstest::writeBytes(path, "; older, readable by all\n[S]\nk=old\n");
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                             QFile::ReadOther));
-    QVERIFY(WritePrivateProfileString("S", "k", "new", path));
+    QVERIFY(IniFile(path).setValue("S", "k", "new"));
     QCOMPARE(settingstest::readBytes(path), QByteArray("; older, readable by all\n[S]\nk=new\n"));
     struct stat info;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0600u);
-    QCOMPARE(GetPrivateProfileString("s", "K", "", 260, path), QByteArray("new"));
+    QCOMPARE(IniFile(path).value("s", "K", "", 259), QByteArray("new"));
     // Nothing is left beside the file but its lock file.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"p.ini", "p.ini.lock"}));
 }
 
-void TestPrivateProfile::fullDiskKeepsOldFile()
+void TestIniFile::fullDiskKeepsOldFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.ini"));
@@ -234,7 +234,7 @@ void TestPrivateProfile::fullDiskKeepsOldFile()
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     const rlimit small{16, saved.rlim_max};
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WritePrivateProfileString("S", "k", QByteArray(64, 'n'), path);
+    const bool written = IniFile(path).setValue("S", "k", QByteArray(64, 'n'));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -245,22 +245,22 @@ void TestPrivateProfile::fullDiskKeepsOldFile()
 }
 
 // A file its owner made read-only fails the write, as the platform's own write does.
-void TestPrivateProfile::readOnlyFileIsLeftAlone()
+void TestIniFile::readOnlyFileIsLeftAlone()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.ini"));
     const QByteArray before = "[S]\r\nk=old\r\n";
     settingstest::writeBytes(path, before);
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    QVERIFY(!WritePrivateProfileString("S", "k", "new", path));
+    QVERIFY(!IniFile(path).setValue("S", "k", "new"));
     QCOMPARE(settingstest::readBytes(path), before);
     struct stat info;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0444u);
-    QCOMPARE(GetPrivateProfileString("S", "k", "", 260, path), QByteArray("old"));
+    QCOMPARE(IniFile(path).value("S", "k", "", 259), QByteArray("old"));
 }
 
-void TestPrivateProfile::unusablePathsReportFailure_data()
+void TestIniFile::unusablePathsReportFailure_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::newRow("folder is a file") << "file/p.ini";
@@ -268,18 +268,18 @@ void TestPrivateProfile::unusablePathsReportFailure_data()
     QTest::newRow("file is a folder") << "folder";
 }
 
-void TestPrivateProfile::unusablePathsReportFailure()
+void TestIniFile::unusablePathsReportFailure()
 {
     QFETCH(QString, relative);
     QTemporaryDir dir;
     settingstest::writeBytes(dir.filePath(QStringLiteral("file")), "[S]\nk=v\n");
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     const QString path = dir.filePath(relative);
-    QVERIFY(!WritePrivateProfileString("S", "k", "v", path));
-    QCOMPARE(GetPrivateProfileString("S", "k", "dflt", 260, path), QByteArray("dflt"));
+    QVERIFY(!IniFile(path).setValue("S", "k", "v"));
+    QCOMPARE(IniFile(path).value("S", "k", "dflt", 259), QByteArray("dflt"));
     QCOMPARE(settingstest::readBytes(dir.filePath(QStringLiteral("file"))),
              QByteArray("[S]\nk=v\n"));
 }
 
-QTEST_GUILESS_MAIN(TestPrivateProfile)
-#include "tst_privateprofile.moc"
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
-#include "lock/VbMutex.h"
+#include "lock/SingleInstanceLock.h"
+#include "MessageRecorder.h"
 #include "ScriptedHttpServer.h"
-#include "service/SoftConst.h"
+#include "service/Texts.h"
 #include "TestEnvironment.h"
-#include "widgets/MessageBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +22,7 @@
 
 using namespace kelvo;
 
-class TestVbMutex : public QObject
+class TestSingleInstanceLock : public QObject
 {
     Q_OBJECT
 
@@ -55,12 +55,12 @@ private:
     QString m_tmp;
 };
 
-void TestVbMutex::initTestCase()
+void TestSingleInstanceLock::initTestCase()
 {
     test::prepareEnvironment();
 }
 
-void TestVbMutex::init()
+void TestSingleInstanceLock::init()
 {
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
@@ -71,7 +71,7 @@ void TestVbMutex::init()
     QVERIFY(::chmod(QFile::encodeName(m_runtime).constData(), 0700) == 0);
 }
 
-QProcessEnvironment TestVbMutex::childEnvironment(bool withRuntime) const
+QProcessEnvironment TestSingleInstanceLock::childEnvironment(bool withRuntime) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TMPDIR"), m_tmp);
@@ -82,8 +82,8 @@ QProcessEnvironment TestVbMutex::childEnvironment(bool withRuntime) const
     return env;
 }
 
-QString TestVbMutex::startHolder(QProcess &process, const QProcessEnvironment &env,
-                                 const QString &program)
+QString TestSingleInstanceLock::startHolder(QProcess &process, const QProcessEnvironment &env,
+                                            const QString &program)
 {
     process.setProcessEnvironment(env);
     process.start(program, {QStringLiteral("lock")});
@@ -95,12 +95,12 @@ QString TestVbMutex::startHolder(QProcess &process, const QProcessEnvironment &e
     return QString::fromUtf8(process.readLine()).trimmed();
 }
 
-void TestVbMutex::secondCopyIsRefused()
+void TestSingleInstanceLock::secondCopyIsRefused()
 {
     QProcess first;
     QProcess second;
     QCOMPARE(startHolder(first, childEnvironment()), QStringLiteral("held"));
-    QCOMPARE(startHolder(second, childEnvironment()), QStringLiteral("refused 183"));
+    QCOMPARE(startHolder(second, childEnvironment()), QStringLiteral("refused elsewhere"));
     QVERIFY(second.waitForFinished(5000));
     // The running copy is not affected.
     QCOMPARE(first.state(), QProcess::Running);
@@ -109,7 +109,7 @@ void TestVbMutex::secondCopyIsRefused()
     QCOMPARE(first.exitCode(), 0);
 }
 
-void TestVbMutex::killedCopyFreesTheName()
+void TestSingleInstanceLock::killedCopyFreesTheName()
 {
     QProcess first;
     QCOMPARE(startHolder(first, childEnvironment()), QStringLiteral("held"));
@@ -123,7 +123,7 @@ void TestVbMutex::killedCopyFreesTheName()
     QVERIFY(next.waitForFinished(5000));
 }
 
-void TestVbMutex::endedCopyFreesTheName()
+void TestSingleInstanceLock::endedCopyFreesTheName()
 {
     QProcess first;
     QCOMPARE(startHolder(first, childEnvironment(false)), QStringLiteral("held"));
@@ -135,7 +135,7 @@ void TestVbMutex::endedCopyFreesTheName()
     QVERIFY(next.waitForFinished(5000));
 }
 
-void TestVbMutex::lockIsNotInheritedByChildren()
+void TestSingleInstanceLock::lockIsNotInheritedByChildren()
 {
     // A process started by a running copy (like the browser's helpers) must not keep the
     // name taken once that copy has died.
@@ -163,7 +163,7 @@ void TestVbMutex::lockIsNotInheritedByChildren()
     QVERIFY(next.waitForFinished(5000));
 }
 
-void TestVbMutex::otherUsersCopyDoesNotBlock()
+void TestSingleInstanceLock::otherUsersCopyDoesNotBlock()
 {
     if (::geteuid() != 0)
         QSKIP("needs root to start a copy as another user");
@@ -189,7 +189,7 @@ void TestVbMutex::otherUsersCopyDoesNotBlock()
     QVERIFY(other.waitForFinished(5000));
 }
 
-void TestVbMutex::folderChoice_data()
+void TestSingleInstanceLock::folderChoice_data()
 {
     QTest::addColumn<QString>("runtimeKind");
     QTest::addColumn<bool>("usesRuntime");
@@ -202,7 +202,7 @@ void TestVbMutex::folderChoice_data()
     QTest::newRow("missing") << "missing" << false;
 }
 
-void TestVbMutex::folderChoice()
+void TestSingleInstanceLock::folderChoice()
 {
     QFETCH(QString, runtimeKind);
     QFETCH(bool, usesRuntime);
@@ -225,14 +225,14 @@ void TestVbMutex::folderChoice()
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     qputenv("TMPDIR", QFile::encodeName(m_tmp));
 
-    const QString folder = mutexFolder();
+    const QString folder = SingleInstanceLock::folder();
     qunsetenv("XDG_RUNTIME_DIR");
     qunsetenv("TMPDIR");
     const QString fallback = m_tmp + QStringLiteral("/kelvo-runtime-%1").arg(::geteuid());
     QCOMPARE(folder, usesRuntime ? m_runtime : fallback);
 }
 
-void TestVbMutex::fallbackFolderIsPrivate()
+void TestSingleInstanceLock::fallbackFolderIsPrivate()
 {
     QProcess holder;
     QCOMPARE(startHolder(holder, childEnvironment(false)), QStringLiteral("held"));
@@ -253,38 +253,38 @@ void TestVbMutex::fallbackFolderIsPrivate()
     QVERIFY(::chmod(folder.constData(), 0777) == 0);
     qunsetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", QFile::encodeName(m_tmp));
-    const MutexResult refused = CreateMutexA(QStringLiteral("open-folder"));
+    SingleInstanceLock lock;
+    const SingleInstanceLock::Result refused = lock.take(QStringLiteral("open-folder"));
     qunsetenv("TMPDIR");
-    QVERIFY(refused.lastError != 0);
-    QVERIFY(refused.lastError != ERROR_ALREADY_EXISTS);
+    QCOMPARE(refused, SingleInstanceLock::Result::Failed);
 }
 
-void TestVbMutex::symlinkAtLockPathIsRefused()
+void TestSingleInstanceLock::symlinkAtLockPathIsRefused()
 {
     const QString target = m_root->filePath(QStringLiteral("victim"));
     QVERIFY(QFile::link(target, m_runtime + QStringLiteral("/planted.lock")));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
-    const MutexResult result = CreateMutexA(QStringLiteral("planted"));
+    SingleInstanceLock lock;
+    const SingleInstanceLock::Result result = lock.take(QStringLiteral("planted"));
     qunsetenv("XDG_RUNTIME_DIR");
-    QVERIFY(result.lastError != 0);
-    QVERIFY(result.lastError != ERROR_ALREADY_EXISTS);
+    QCOMPARE(result, SingleInstanceLock::Result::Failed);
     QVERIFY(!QFileInfo::exists(target));
 }
 
-void TestVbMutex::missingTemporaryFolderFallsBackToTmp()
+void TestSingleInstanceLock::missingTemporaryFolderFallsBackToTmp()
 {
     // Qt reports a TMPDIR that does not exist as an empty path: the fallback must not then
     // land in the root folder.
     qunsetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", QFile::encodeName(m_tmp + QStringLiteral("/missing")));
-    const QString folder = mutexFolder();
+    const QString folder = SingleInstanceLock::folder();
     qunsetenv("TMPDIR");
     const QString tmpFallback = QStringLiteral("/tmp/kelvo-runtime-%1").arg(::geteuid());
     QVERIFY2(folder.isEmpty() || folder == tmpFallback, qPrintable(folder));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/kelvo-runtime-%1").arg(::geteuid())));
 }
 
-void TestVbMutex::refusedFrameEndsAtOnce()
+void TestSingleInstanceLock::refusedFrameEndsAtOnce()
 {
     test::ScriptedHttpServer service;
     QVERIFY(service.listen());
@@ -306,8 +306,8 @@ void TestVbMutex::refusedFrameEndsAtOnce()
     const QStringList lines = QString::fromUtf8(frame.readAllStandardOutput())
                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines, QStringList{QStringLiteral("box %1|%2|%3")
-                                    .arg(SoftConst::NoticeCaption, SoftConst::MsgAlreadyRunning)
-                                    .arg(int(QMessageBox::Information))});
+                                    .arg(Texts::NoticeCaption, Texts::MsgAlreadyRunning)
+                                    .arg(int(test::MessageBoxCall::Information))});
     // No start page, no news strip, no quit notice.
     QTest::qWait(300);
     QCOMPARE(service.requestCount(), 0);
@@ -316,7 +316,7 @@ void TestVbMutex::refusedFrameEndsAtOnce()
     QVERIFY(first.waitForFinished(5000));
 }
 
-void TestVbMutex::lookAtTheName_data()
+void TestSingleInstanceLock::lookAtTheName_data()
 {
     QTest::addColumn<QString>("state");
     QTest::addColumn<bool>("taken");
@@ -327,12 +327,12 @@ void TestVbMutex::lookAtTheName_data()
     QTest::newRow("no trusted folder") << "untrusted" << true;
 }
 
-void TestVbMutex::lookAtTheName()
+void TestSingleInstanceLock::lookAtTheName()
 {
     QFETCH(QString, state);
     QFETCH(bool, taken);
     const QString name = QStringLiteral("look-") + QString::fromLatin1(QTest::currentDataTag());
-    const QString file = m_runtime + QLatin1Char('/') + SoftConst::AppTitle + ".lock";
+    const QString file = m_runtime + QLatin1Char('/') + Texts::AppTitle + ".lock";
     QProcess holder;
     if (state == QLatin1String("held") || state == QLatin1String("died")) {
         QCOMPARE(startHolder(holder, childEnvironment()), QStringLiteral("held"));
@@ -350,11 +350,12 @@ void TestVbMutex::lookAtTheName()
     }
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
     qputenv("TMPDIR", QFile::encodeName(m_tmp));
+    SingleInstanceLock lock; // this process's
     if (state == QLatin1String("self"))
-        QCOMPARE(CreateMutexA(name).lastError, 0);
-    const QString looked = state == QLatin1String("self") ? name : SoftConst::AppTitle;
-    const bool result = MutexNameTaken(looked);
-    const bool again = MutexNameTaken(looked);
+        QCOMPARE(lock.take(name), SingleInstanceLock::Result::Taken);
+    const QString looked = state == QLatin1String("self") ? name : Texts::AppTitle;
+    const bool result = lock.isHeldElsewhere(looked);
+    const bool again = lock.isHeldElsewhere(looked);
     qunsetenv("XDG_RUNTIME_DIR");
     qunsetenv("TMPDIR");
     QCOMPARE(result, taken);
@@ -368,7 +369,7 @@ void TestVbMutex::lookAtTheName()
     }
 }
 
-void TestVbMutex::lookInProgressRefusesNoCopy()
+void TestSingleInstanceLock::lookInProgressRefusesNoCopy()
 {
     // Another copy's look holds the name for a moment, as a shared lock: a copy taking the
     // name just then waits it out instead of being refused.
@@ -382,11 +383,12 @@ void TestVbMutex::lookInProgressRefusesNoCopy()
         ::close(look);
     });
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
-    const MutexResult result = CreateMutexA(QStringLiteral("look"));
+    SingleInstanceLock lock;
+    const SingleInstanceLock::Result result = lock.take(QStringLiteral("look"));
     qunsetenv("XDG_RUNTIME_DIR");
     lookEnds.join();
-    QCOMPARE(result.lastError, 0);
+    QCOMPARE(result, SingleInstanceLock::Result::Taken);
 }
 
-QTEST_GUILESS_MAIN(TestVbMutex)
-#include "tst_vbmutex.moc"
+QTEST_GUILESS_MAIN(TestSingleInstanceLock)
+#include "tst_singleinstancelock.moc"

@@ -5,7 +5,7 @@
 #include <QString>
 
 // Constants of the client: titles, captions and every text the client shows.
-namespace kelvo::SoftConst {
+namespace kelvo::Texts {
 
 inline const QString AppTitle = QStringLiteral("Kelvo锐析系统");
 inline const QString FrameCaption = QStringLiteral("岚拓Kelvo锐析系统"); // Login, MainForm
@@ -39,4 +39,4 @@ inline const QString MsgMainFrameMissing =
 inline const QString MsgAlreadyRunning = QStringLiteral("软件已经运行，不能重复打开！");
 inline const QString NoticeCaption = QStringLiteral("提示");
 
-} // namespace kelvo::SoftConst
+} // namespace kelvo::Texts

@@ -1,0 +1,108 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "BrowserEngine.h"
+
+#include "AppContext.h"
+#include "BrowserProfile.h"
+#include "ExternalLinks.h"
+#include "lock/SingleInstanceLock.h"
+#include "MessagePresenter.h"
+#include "service/Texts.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWidget>
+
+namespace kelvo {
+namespace {
+
+// Held, until the program ends, by the copy whose sign-in window warms the persistent profile:
+// a second copy at its sign-in window then keeps off it too.
+const QString WarmUpClaim = Texts::AppTitle + QStringLiteral(" browser");
+constexpr int WatchIntervalMs = 500;
+
+} // namespace
+
+BrowserEngine::BrowserEngine(AppContext &context, QObject *parent)
+    : QObject(parent), m_context(context)
+{
+    m_anotherCopyWatch.setInterval(WatchIntervalMs);
+    connect(&m_anotherCopyWatch, &QTimer::timeout, this, [this] {
+        // Another copy that signs in meanwhile opens the profile in its main frame.
+        if (m_context.singleInstanceLock().isHeldElsewhere(Texts::AppTitle))
+            letGoOfWarmProfile();
+    });
+}
+
+BrowserEngine::~BrowserEngine()
+{
+    // Pages go before their profile.
+    m_warmPage.reset();
+}
+
+BrowserProfile &BrowserEngine::profile()
+{
+    m_profileInUse = true;
+    if (!m_profile)
+        m_profile = std::make_unique<BrowserProfile>(m_context);
+    return *m_profile;
+}
+
+bool BrowserEngine::mayWarmPersistentProfile()
+{
+    SingleInstanceLock &lock = m_context.singleInstanceLock();
+    return !lock.isHeldElsewhere(Texts::AppTitle) && !lock.isHeldElsewhere(WarmUpClaim) &&
+           lock.take(WarmUpClaim) == SingleInstanceLock::Result::Taken;
+}
+
+void BrowserEngine::warmUp()
+{
+    if (m_warmPage || m_profileInUse)
+        return;
+    if (mayWarmPersistentProfile()) {
+        if (!m_profile)
+            m_profile = std::make_unique<BrowserProfile>(m_context);
+        m_warmPage = std::make_unique<QWebEnginePage>(m_profile->profile());
+        m_anotherCopyWatch.start();
+    } else {
+        m_offTheRecord = std::make_unique<QWebEngineProfile>();
+        m_warmPage = std::make_unique<QWebEnginePage>(m_offTheRecord.get());
+    }
+    m_warmPage->load(QUrl(QStringLiteral("about:blank")));
+}
+
+void BrowserEngine::endWarmUp()
+{
+    m_anotherCopyWatch.stop();
+    m_warmPage.reset();
+    m_offTheRecord.reset();
+}
+
+void BrowserEngine::letGoOfWarmProfile()
+{
+    endWarmUp();
+    // Its files close, so that the copy that signed in has them alone.
+    if (!m_profileInUse)
+        m_profile.reset();
+}
+
+void BrowserEngine::offerProgramAddress(QWidget *parent, const QUrl &url)
+{
+    if (m_asking)
+        return;
+    m_asking = true;
+    const QPointer<QWidget> window = parent ? parent->window() : nullptr;
+    // Not inside the browser's own call: the box waits for the user in an event loop.
+    QTimer::singleShot(0, this, [this, window, url] {
+        const bool open = m_context.messages().question(window, ProgramAddressQuestion(url),
+                                                        OpenButton, CancelButton);
+        m_asking = false;
+        if (open)
+            QDesktopServices::openUrl(url);
+    });
+}
+
+} // namespace kelvo
