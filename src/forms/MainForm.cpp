@@ -140,8 +140,10 @@ void MainForm::MDIForm_Load()
     const float screenWidth = static_cast<float>(twips::screenSize().width());
     m_gundong->resize(twips::toPixels(screenWidth), m_gundong->height());
     // A headline that the user opens belongs in the content view: 33 pixels hold no article.
+    // The strip's own turning to its next page stays in the strip.
     // A strip whose page stopped loads itself again once before it shows the notice.
-    m_gundong->browserPage()->setLinkTarget(m_webForm->WebBrowser()->page());
+    m_gundong->browserPage()->setLinkTarget(m_webForm->WebBrowser()->page(),
+                                            m_profile->userActions());
     m_gundong->browserPage()->setReloadsAfterStop(1);
     m_gundong->Navigate(StampedAddress(QStringLiteral("SmallNews.asp")));
 }

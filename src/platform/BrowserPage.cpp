@@ -2,6 +2,7 @@
 
 #include "ExternalLinks.h"
 #include "service/SoftConst.h"
+#include "UserActions.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -14,6 +15,9 @@
 
 namespace kelvo {
 namespace {
+
+// A link follows the user's click or key at once; a page's own navigation later is its own.
+constexpr int LinkSpanMs = 3000;
 
 bool isWebAddress(const QUrl &url)
 {
@@ -65,6 +69,12 @@ void BrowserPage::navigate(const QWebEngineHttpRequest &request)
 {
     ++m_navigation;
     load(request);
+}
+
+void BrowserPage::setLinkTarget(QWebEnginePage *target, UserActions *userInput)
+{
+    m_linkTarget = target;
+    m_userInput = userInput;
 }
 
 void BrowserPage::retry()
@@ -130,6 +140,10 @@ void BrowserPage::onNavigationRequested(QWebEngineNavigationRequest &request)
         return;
     // The notice's link tries this page's own address again, here.
     if (m_failedUrl.isValid() && request.url() == m_failedUrl)
+        return;
+    // The browser counts a script's navigation as a link too: the page turning to its next
+    // page by itself stays here.
+    if (!m_userInput || !m_userInput->take(this, LinkSpanMs))
         return;
     request.reject();
     const QUrl url = request.url();

@@ -11,6 +11,8 @@ class QWebEngineNewWindowRequest;
 
 namespace kelvo {
 
+class UserActions;
+
 // A page of the service. A page that cannot be reached shows our own notice with a link to
 // try again instead of the browser's error page; a page that asks for a new window opens its
 // address here, since the client has no other browser window. A link to another program's
@@ -34,8 +36,9 @@ public:
     static QString stoppedNotice(const QUrl &shown);
 
     // Links that the user follows here, and windows that the page asks for, open in target
-    // instead (the news strip's, in the content view). The notice's own link stays here.
-    void setLinkTarget(QWebEnginePage *target) { m_linkTarget = target; }
+    // instead (the news strip's, in the content view). userInput tells the user's click from
+    // the page's own: what the page opens by itself stays here, as does the notice's own link.
+    void setLinkTarget(QWebEnginePage *target, UserActions *userInput);
     // How many times in its life the page loads its address again by itself when its renderer
     // ends abnormally, before it shows the notice; none unless set.
     void setReloadsAfterStop(int count) { m_reloadsAfterStop = count; }
@@ -55,6 +58,7 @@ private:
     quint64 m_navigation =
         0; // counts main-frame navigations, so a late notice never hides a newer page
     QPointer<QWebEnginePage> m_linkTarget;
+    QPointer<UserActions> m_userInput;
     int m_reloadsAfterStop = 0;
 };
 

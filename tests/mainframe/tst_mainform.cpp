@@ -91,6 +91,8 @@ private slots:
     void stoppedRendererShowsNotice();
     void newsStripLinksOpenInContentView_data();
     void newsStripLinksOpenInContentView();
+    void newsStripOwnNavigationsStayInStrip_data();
+    void newsStripOwnNavigationsStayInStrip();
 
 private:
     MainForm *loadFrame();
@@ -469,6 +471,45 @@ void TestMainForm::newsStripLinksOpenInContentView()
     QCOMPARE(strip->url(), newsPage);
     QCOMPARE(pageTitle(strip), QStringLiteral("ready"));
     QCOMPARE(linesWith(newsService.requestLines(), "/helps.asp"), 0);
+}
+
+void TestMainForm::newsStripOwnNavigationsStayInStrip_data()
+{
+    // What the strip's page does by itself after its load, with no click of the user's.
+    QTest::addColumn<QString>("script");
+    QTest::newRow("next page by address")
+        << QStringLiteral("setTimeout(() => { location.href = '%1'; }, 500)");
+    QTest::newRow("next page by a link it clicks")
+        << QStringLiteral("setTimeout(() => { const a = document.createElement('a'); "
+                          "a.href = '%1'; document.body.appendChild(a); a.click(); }, 500)");
+    QTest::newRow("next page by a top link it clicks")
+        << QStringLiteral("setTimeout(() => { const a = document.createElement('a'); "
+                          "a.href = '%1'; a.target = '_top'; document.body.appendChild(a); "
+                          "a.click(); }, 500)");
+}
+
+void TestMainForm::newsStripOwnNavigationsStayInStrip()
+{
+    QFETCH(QString, script);
+    // A strip that turns to its next page by itself; the content view keeps the user's page.
+    const QString next = m_fixture.service.baseUrl() + QStringLiteral("helps.asp?t=next");
+    const QByteArray news =
+        QStringLiteral("<html><head><title>news</title></head><body><script>"
+                       "if (location.pathname == '/SmallNews.asp') onload = () => { %1 }"
+                       "</script></body></html>")
+            .arg(script.arg(next))
+            .toUtf8();
+    test::ScriptedHttpServer newsService;
+    QVERIFY(newsService.listen());
+    newsService.setBody(news, "text/html; charset=utf-8");
+    setServiceBaseUrl(newsService.baseUrl());
+
+    MainForm *form = loadFrame();
+    BrowserView *content = form->webForm()->WebBrowser();
+    BrowserView *strip = form->gundong();
+    QTRY_COMPARE_WITH_TIMEOUT(strip->url(), QUrl(next), 15000);
+    QCOMPARE(content->url().path(), QStringLiteral("/zaobao.asp"));
+    QCOMPARE(loggedRequests(m_fixture.service, "helps.asp").size(), 1);
 }
 
 int main(int argc, char **argv)
