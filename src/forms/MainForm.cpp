@@ -3,6 +3,7 @@
 #include "platform/BrowserPage.h"
 #include "platform/BrowserProfile.h"
 #include "platform/BrowserView.h"
+#include "platform/BrowserWarmUp.h"
 #include "platform/Inet.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -123,6 +124,8 @@ void MainForm::MDIForm_Load()
         endProgramAtOnce();
     }
 
+    // A copy at its sign-in window that warmed the profile lets go of it now.
+    BrowserWarmUp::awaitOtherCopies();
     m_profile = BrowserProfile::acquire();
     m_webForm = new WebForm(m_profile);
     m_workArea->addSubWindow(m_webForm);

@@ -12,5 +12,9 @@ namespace kelvo::BrowserWarmUp {
 // application goes (pages must go before their profile).
 void start();
 void release();
+// For the main frame, which holds the single-instance name, before it opens the persistent
+// profile: waits until another copy that warmed that profile has let go of it (a few seconds
+// at most). Windows keep painting meanwhile; input waits.
+void awaitOtherCopies();
 
 } // namespace kelvo::BrowserWarmUp

@@ -105,6 +105,13 @@ MutexResult CreateMutexA(const QString &name)
     return {0, error == EWOULDBLOCK ? ERROR_ALREADY_EXISTS : error};
 }
 
+void ReleaseMutexName(const QString &name, int handle)
+{
+    if (handle <= 0 || !heldNames().remove(lockPath(name)))
+        return;
+    ::close(handle);
+}
+
 bool MutexNameTaken(const QString &name)
 {
     const QByteArray path = lockPath(name);

@@ -18,6 +18,10 @@ struct MutexResult
 // ends, so a file left by a dead copy never blocks the next one. The handle is never closed.
 MutexResult CreateMutexA(const QString &name);
 
+// Lets go of a name that this process took with CreateMutexA, given that call's handle. Only
+// for names of the program's own beside the single-instance name, which is never let go.
+void ReleaseMutexName(const QString &name, int handle);
+
 // A look at the name without taking it: whether another process holds it now. Creates nothing
 // and keeps nothing, so it never makes a copy that takes the name later fail. True also when
 // no trusted folder exists, as nothing can then be told.

@@ -41,6 +41,7 @@ private slots:
     void lookAtTheName_data();
     void lookAtTheName();
     void lookInProgressRefusesNoCopy();
+    void releasedNameIsFree();
 
 private:
     QProcessEnvironment childEnvironment(bool withRuntime = true) const;
@@ -384,6 +385,27 @@ void TestVbMutex::lookInProgressRefusesNoCopy()
     qunsetenv("XDG_RUNTIME_DIR");
     lookEnds.join();
     QCOMPARE(result.lastError, 0);
+}
+
+void TestVbMutex::releasedNameIsFree()
+{
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+    const MutexResult held = CreateMutexA(QStringLiteral("released"));
+    QCOMPARE(held.lastError, 0);
+    // Another open of the file stands for another copy.
+    const QByteArray path = QFile::encodeName(m_runtime + QStringLiteral("/released.lock"));
+    const int other = ::open(path.constData(), O_RDWR);
+    QVERIFY(other >= 0);
+    QVERIFY(::flock(other, LOCK_EX | LOCK_NB) != 0);
+    // A name that this process does not hold is not touched.
+    ReleaseMutexName(QStringLiteral("other"), held.handle);
+    QVERIFY(::flock(other, LOCK_EX | LOCK_NB) != 0);
+    ReleaseMutexName(QStringLiteral("released"), held.handle);
+    const bool taken = MutexNameTaken(QStringLiteral("released"));
+    qunsetenv("XDG_RUNTIME_DIR");
+    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+    QVERIFY(!taken);
 }
 
 QTEST_GUILESS_MAIN(TestVbMutex)
