@@ -53,6 +53,8 @@ BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent)
     connect(this, &QWebEnginePage::navigationRequested, this, &BrowserPage::onNavigationRequested);
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             &BrowserPage::onRenderProcessTerminated);
+    // The load under way has replaced the page shown.
+    connect(this, &QWebEnginePage::urlChanged, this, [this] { m_loadingUrl.clear(); });
 }
 
 QString BrowserPage::unreachableNotice(const QUrl &failed)
@@ -99,8 +101,13 @@ bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
 
 void BrowserPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
 {
-    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && isWebAddress(info.url()))
-        m_failedUrl.clear();
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        m_loadingUrl = info.url();
+        if (isWebAddress(info.url()))
+            m_failedUrl.clear();
+    } else {
+        m_loadingUrl.clear();
+    }
     // A missing page (an HTTP status) is shown as the service sent it; only an address that
     // could not be reached at all gets the notice.
     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
@@ -154,8 +161,12 @@ void BrowserPage::onRenderProcessTerminated(RenderProcessTerminationStatus statu
 {
     if (status == NormalTerminationStatus)
         return;
-    // While a notice is shown, it stands for the address that it offers to try again.
-    const QUrl shown = m_failedUrl.isValid() ? m_failedUrl : url();
+    // While a notice is shown, it stands for the address that it offers to try again. A page on
+    // its way that has not replaced the one shown yet is what the user waits for: the notice
+    // offers that one (the page shown before is left behind).
+    const QUrl shown = m_failedUrl.isValid()    ? m_failedUrl
+                       : m_loadingUrl.isValid() ? m_loadingUrl
+                                                : url();
     if (shown.isEmpty())
         return;
     if (m_reloadsAfterStop > 0 && isWebAddress(shown)) {

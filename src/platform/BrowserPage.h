@@ -55,6 +55,7 @@ private:
     void showNoticeLater(const QString &html, const QUrl &failed);
 
     QUrl m_failedUrl;
+    QUrl m_loadingUrl; // a load under way that has not replaced the page shown yet
     quint64 m_navigation =
         0; // counts main-frame navigations, so a late notice never hides a newer page
     QPointer<QWebEnginePage> m_linkTarget;

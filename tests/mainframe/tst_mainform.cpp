@@ -93,6 +93,7 @@ private slots:
     void newsStripLinksOpenInContentView();
     void newsStripOwnNavigationsStayInStrip_data();
     void newsStripOwnNavigationsStayInStrip();
+    void rendererStoppedWhileAPageLoads();
 
 private:
     MainForm *loadFrame();
@@ -510,6 +511,34 @@ void TestMainForm::newsStripOwnNavigationsStayInStrip()
     QTRY_COMPARE_WITH_TIMEOUT(strip->url(), QUrl(next), 15000);
     QCOMPARE(content->url().path(), QStringLiteral("/zaobao.asp"));
     QCOMPARE(loggedRequests(m_fixture.service, "helps.asp").size(), 1);
+}
+
+void TestMainForm::rendererStoppedWhileAPageLoads()
+{
+    MainForm *form = loadFrame();
+    BrowserView *content = form->webForm()->WebBrowser();
+    QVERIFY(test::pageHtmlSoon(content, QStringLiteral("欢迎，"), 15000));
+    // The user's next page comes slowly; the renderer of the page still shown ends meanwhile.
+    test::ScriptedHttpServer slow;
+    QVERIFY(slow.listen());
+    slow.setBody("<html><head><title>next</title></head><body>next page</body></html>",
+                 "text/html");
+    slow.setMode(test::ScriptedHttpServer::Mode::Trickle);
+    slow.setTrickleIntervalMs(20);
+    setServiceBaseUrl(slow.baseUrl());
+    form->YuJin_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(slow.requestCount() == 1, 5000);
+    const QUrl next = QUrl(slow.baseUrl() + QStringLiteral("liegu.asp"));
+    QVERIFY(killRenderer(content));
+    // The notice offers the page asked for, not the one shown before.
+    QVERIFY(test::pageHtmlSoon(content, SoftConst::MsgPageStopped));
+    const QString html = test::pageHtml(content);
+    QVERIFY2(
+        html.contains(QStringLiteral("href=\"") + slow.baseUrl() + QStringLiteral("liegu.asp?t=")),
+        qPrintable(html));
+    content->page()->runJavaScript(QStringLiteral("document.querySelector('a').click()"));
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(content), QStringLiteral("next"), 20000);
+    QCOMPARE(content->url().path(), next.path());
 }
 
 int main(int argc, char **argv)
