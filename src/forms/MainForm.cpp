@@ -176,6 +176,11 @@ void MainForm::closeEvent(QCloseEvent *event)
     m_unloading = true;
     // The closed frame leaves the screen at once; the notice is waited for out of sight.
     hide();
+    // Its pages end with it: none may show a box or play on behind the user's back.
+    for (BrowserView *view : {m_gundong, m_webForm ? m_webForm->WebBrowser() : nullptr}) {
+        if (view)
+            view->page()->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+    }
     MDIForm_Unload();
     event->accept();
 }

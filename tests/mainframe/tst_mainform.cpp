@@ -87,6 +87,7 @@ private slots:
     void closeSendsExactlyOneQuitNotice();
     void secondCloseWhileWaitingSendsNoSecondNotice();
     void closedFrameLeavesTheScreenAtOnce();
+    void closedFramesPagesShowNothing();
     void stoppedRendererShowsNotice_data();
     void stoppedRendererShowsNotice();
     void newsStripLinksOpenInContentView_data();
@@ -364,6 +365,55 @@ void TestMainForm::closedFrameLeavesTheScreenAtOnce()
     QCOMPARE(copy.exitCode(), 0);
     QVERIFY2(ended >= NoticeTimeoutMs - 500, qPrintable(QString::number(ended)));
     QCOMPARE(linesWith(silent.requestLines(), "/quit.asp"), 1);
+}
+
+void TestMainForm::closedFramesPagesShowNothing()
+{
+    // Pages that show a box of their own once they are out of sight.
+    test::ScriptedHttpServer pages;
+    QVERIFY(pages.listen());
+    pages.setBody("<html><head><title>page</title></head><body><script>"
+                  "document.addEventListener('visibilitychange', () => {"
+                  " if (document.hidden) setTimeout(() => alert('late'), 300); });"
+                  "</script></body></html>",
+                  "text/html");
+    setServiceBaseUrl(pages.baseUrl());
+    constexpr int NoticeTimeoutMs = 4000;
+    m_form = new MainForm(nullptr, NoticeTimeoutMs);
+    MainForm *form = m_form;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->runLoad();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(form->webForm()->WebBrowser()), QStringLiteral("page"),
+                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(form->gundong()), QStringLiteral("page"), 10000);
+
+    // The quit notice is never answered; meanwhile no window may come up.
+    test::ScriptedHttpServer silent;
+    QVERIFY(silent.listen());
+    silent.setMode(test::ScriptedHttpServer::Mode::Silent);
+    setServiceBaseUrl(silent.baseUrl());
+    QStringList shown;
+    QTimer look;
+    connect(&look, &QTimer::timeout, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window != form && window->isVisible()) {
+                shown << window->windowTitle();
+                window->close();
+            }
+        }
+    });
+    look.start(50);
+    QElapsedTimer closing;
+    closing.start();
+    QTimer::singleShot(0, form, [form] { form->close(); });
+    QTRY_VERIFY_WITH_TIMEOUT(m_form.isNull(), NoticeTimeoutMs + 10000);
+    // The program ends when the notice's deadline has passed, not when a box is answered.
+    QVERIFY2(closing.elapsed() < NoticeTimeoutMs + 2000,
+             qPrintable(QString::number(closing.elapsed())));
+    QCOMPARE(linesWith(silent.requestLines(), "/quit.asp"), 1);
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
 }
 
 void TestMainForm::stoppedRendererShowsNotice_data()
