@@ -68,6 +68,16 @@ QString pageTitle(BrowserView *view)
     return view->page()->title();
 }
 
+// Every page of the service, the news strip's included, is html from service.
+bool serveEveryPage(test::ScriptedHttpServer &service, const QByteArray &html)
+{
+    if (!service.listen())
+        return false;
+    service.setBody(html, "text/html; charset=utf-8");
+    setServiceBaseUrl(service.baseUrl());
+    return true;
+}
+
 } // namespace
 
 class TestMainForm : public QObject
@@ -371,13 +381,10 @@ void TestMainForm::closedFramesPagesShowNothing()
 {
     // Pages that show a box of their own once they are out of sight.
     test::ScriptedHttpServer pages;
-    QVERIFY(pages.listen());
-    pages.setBody("<html><head><title>page</title></head><body><script>"
-                  "document.addEventListener('visibilitychange', () => {"
-                  " if (document.hidden) setTimeout(() => alert('late'), 300); });"
-                  "</script></body></html>",
-                  "text/html");
-    setServiceBaseUrl(pages.baseUrl());
+    QVERIFY(serveEveryPage(pages, "<html><head><title>page</title></head><body><script>"
+                                  "document.addEventListener('visibilitychange', () => {"
+                                  " if (document.hidden) setTimeout(() => alert('late'), 300); });"
+                                  "</script></body></html>"));
     constexpr int NoticeTimeoutMs = 4000;
     m_form = new MainForm(nullptr, NoticeTimeoutMs);
     MainForm *form = m_form;
@@ -494,9 +501,7 @@ void TestMainForm::newsStripLinksOpenInContentView()
             .arg(article, target)
             .toUtf8();
     test::ScriptedHttpServer newsService;
-    QVERIFY(newsService.listen());
-    newsService.setBody(news, "text/html; charset=utf-8");
-    setServiceBaseUrl(newsService.baseUrl());
+    QVERIFY(serveEveryPage(newsService, news));
 
     MainForm *form = loadFrame();
     QVERIFY(QTest::qWaitForWindowExposed(form));
@@ -551,9 +556,7 @@ void TestMainForm::newsStripOwnNavigationsStayInStrip()
             .arg(script.arg(next))
             .toUtf8();
     test::ScriptedHttpServer newsService;
-    QVERIFY(newsService.listen());
-    newsService.setBody(news, "text/html; charset=utf-8");
-    setServiceBaseUrl(newsService.baseUrl());
+    QVERIFY(serveEveryPage(newsService, news));
 
     MainForm *form = loadFrame();
     BrowserView *content = form->webForm()->WebBrowser();
