@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // The yardstick for the main frame: the least a Qt WebEngine program does to load one page in
 // a maximized view. Needs the same sandbox setting as the client when run as root.
 #include <QApplication>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // The yardstick for start-up: the least a Qt Widgets program does to show one window of the
 // sign-in window's size.
 #include <QApplication>

@@ -1,9 +1,12 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // One sign-in round trip through the client's transfer control against the demo service,
 // beside the same request made with libcurl, alternating, in the same run.
 #include "DemoService.h"
-#include "platform/Inet.h"
+#include "net/TransferControl.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
+#include "TestContext.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -22,10 +25,11 @@ namespace {
 
 struct Fields : SignInWindow
 {
-    Inet &loginInet() override { return inet; }
-    QString unameText() const override { return QStringLiteral("bench01"); }
-    QString upassText() const override { return password; }
-    Inet inet;
+    explicit Fields(const AppContext &context) : transfer(context.cookieJar()) {}
+    TransferControl &signInTransfer() override { return transfer; }
+    QString userNameText() const override { return QStringLiteral("bench01"); }
+    QString passwordText() const override { return password; }
+    TransferControl transfer;
     QString password;
 };
 
@@ -54,11 +58,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "demo service did not start\n");
         return 1;
     }
-    setServiceBaseUrl(service.baseUrl());
-    Fields fields;
+    test::TestContext context(service.baseUrl());
+    Fields fields(context);
     fields.password = password;
     const QByteArray url =
-        ServiceAddress("soft.asp", {{"do", "login"}, {"uname", "bench01"}, {"upass", password}})
+        ServiceAddress(context, "soft.asp",
+                       {{"do", "login"}, {"uname", "bench01"}, {"upass", password}})
             .toUtf8();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     CURL *curl = curl_easy_init();
@@ -69,10 +74,10 @@ int main(int argc, char *argv[])
 
     // The sign-in itself (the service's password hash dominates), then the heartbeat's
     // request, which shows the transfer control's own cost.
-    setSignedInUser(QStringLiteral("bench01"));
+    context.setSignedInUser(QStringLiteral("bench01"));
     const QByteArray heartbeatUrl =
-        ServiceAddress("soft.asp", {{"do", "lasttime"}, {"uname", "bench01"}}).toUtf8();
-    Inet inet1;
+        ServiceAddress(context, "soft.asp", {{"do", "lasttime"}, {"uname", "bench01"}}).toUtf8();
+    TransferControl heartbeat(context.cookieJar());
     struct Kind
     {
         const char *name;
@@ -82,11 +87,11 @@ int main(int argc, char *argv[])
     const Kind kinds[] = {
         {"signin_roundtrip_ms", url,
          [&] {
-             return SignIn(fields) == AccountReply::Ok;
+             return SignIn(context, fields) == AccountReply::Ok;
          }},
         {"heartbeat_roundtrip_ms", heartbeatUrl,
          [&] {
-             return inet1.OpenURL(QString::fromUtf8(heartbeatUrl)).body == "ok";
+             return heartbeat.fetch(QString::fromUtf8(heartbeatUrl)).body == "ok";
          }},
     };
     for (const Kind &kind : kinds) {

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 #include "GatedServer.h"
 
 #include "ConnectionStream.h"
@@ -20,6 +22,16 @@ void closeSocket(int socket)
 
 // Set while a request thread's current request reached the handler.
 thread_local bool t_handled = false;
+// Set when that request announced a body. The handler answers before any body is read, so the
+// connection ends with the answer: the body's bytes are never taken for a request of their own.
+thread_local bool t_bodyAnnounced = false;
+
+bool announcesBody(const httplib::Request &request)
+{
+    return request.has_header("Transfer-Encoding") ||
+           (request.has_header("Content-Length") &&
+            request.get_header_value("Content-Length") != "0");
+}
 
 } // namespace
 
@@ -68,7 +80,10 @@ void GatedServer::setRequestHandler(Handler handler)
     set_pre_routing_handler([handler = std::move(handler)](const httplib::Request &request,
                                                            httplib::Response &response) {
         t_handled = true;
+        t_bodyAnnounced = announcesBody(request);
         handler(request, response);
+        if (t_bodyAnnounced)
+            response.set_header("Connection", "close");
         return HandlerResponse::Handled;
     });
 }
@@ -114,8 +129,9 @@ void GatedServer::serve(PendingConnection connection)
     const bool last = connection.served + 1 >= keep_alive_max_count_ || m_stopping;
     bool closed = false;
     t_handled = false;
+    t_bodyAnnounced = false;
     const bool answered = process_request(stream, last, closed, nullptr);
-    if (!answered || !t_handled || closed || last || m_stopping) {
+    if (!answered || !t_handled || t_bodyAnnounced || closed || last || m_stopping) {
         closeSocket(socket);
         return;
     }

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include "HeaderGate.h"
@@ -35,7 +37,8 @@ public:
 
     // Answers every request that the library could read; exact routing is the handler's own.
     // A connection whose request the library refused (malformed, over-long) is closed after the
-    // library's answer, since the rest of its bytes cannot be trusted to start a request.
+    // library's answer, since the rest of its bytes cannot be trusted to start a request; so is one
+    // whose request announced a body, which is never read.
     void setRequestHandler(Handler handler);
     // After a bind: room in the listen queue for bursts of new connections (the library asks
     // for 5).

@@ -1,9 +1,11 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 # Desktop integration and the Debian package.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/kelvo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/cn.kelvo.Client.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 32 48 64 128 256)
-    set(icon ${PROJECT_SOURCE_DIR}/src/resources/icons/kelvo-${size}.png)
+    set(icon ${PROJECT_SOURCE_DIR}/src/gui/resources/icons/kelvo-${size}.png)
     if(EXISTS ${icon})
         install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
                 RENAME kelvo.png)

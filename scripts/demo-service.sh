@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 # Runs the local demo service in the foreground with the demo account of
 # scripts/demo-account.conf; the arguments go to the service (--port, --db, ...).
 # KELVO_DEMO_SERVICE names the service program, default build/demo-service/kelvo-demo-service.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets with clang and runs each of them for longer than the test command
 # does, all at once. A failing input is left in BUILD_DIR/tests/fuzz/artifacts/<target>/; once
 # its fault is fixed, keep it under tests/fuzz/regressions/<target>/ so every test run tries it.
@@ -7,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 build=$(realpath -m "${2:-$root/build-fuzz}")
-targets=(fuzz_account_reply fuzz_address fuzz_private_profile fuzz_http_reply)
+targets=(fuzz_account_reply fuzz_address fuzz_ini_file fuzz_http_reply)
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
@@ -15,7 +17,7 @@ cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     -DCMAKE_CXX_COMPILER=clang++ -DKELVO_FUZZ=ON -DKELVO_SANITIZE=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/%/_runner}"
 
-declare -A seeds=([fuzz_private_profile]="$root/tests/data/settings")
+declare -A seeds=([fuzz_ini_file]="$root/tests/data/settings")
 pids=()
 for t in "${targets[@]}"; do
     dirs=("$build/tests/fuzz/corpus/$t")

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 # Builds the client and every test with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # the whole suite in a private test session.
 # Usage: scripts/sanitize.sh [BUILD_DIR] [extra ctest arguments…]   (BUILD_DIR: build-asan)

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is missing, configures and builds. Usage: scripts/setup.sh [--tests] [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """The measurements. Each returns a dict of figures; None marks a figure that failed."""
 import statistics
 import subprocess

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """The project's demo service, on a free loopback port with a database of its own."""
 import datetime
 import os

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """Reads a page's own load timing through Qt WebEngine's remote debugging port.
 
 Both the client and the yardstick run with QTWEBENGINE_REMOTE_DEBUGGING, so the moment a page

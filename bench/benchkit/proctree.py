@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """Memory of a whole process tree (the client with its Qt WebEngine helpers)."""
 import os
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """The client and the yardstick programs, started and driven from outside."""
 import os
 import signal

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """The header (machine, date, command) and the table of figures, ratios and goals."""
 import datetime
 import os

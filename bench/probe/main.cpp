@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // bench_xprobe: measures the client from outside, through the X server: the first paint of a
 // program's window, a timed click, the gaps between repaints, and where the menu bar's items
 // lie (from the highlight that hovering draws). Prints key=value lines for bench/run-all.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // Preloaded (LD_PRELOAD) into a Qt Widgets program. Environment:
 //   KELVO_PROBE_T0       CLOCK_MONOTONIC in ns taken by the launcher just before it started us
 //   KELVO_PROBE_MODE     "paint": report first_paint_ms and end
@@ -72,7 +74,7 @@ public:
             std::fprintf(stderr, "click_to_frame_ms %.1f\n", msSince(m_clickNs));
         }
         if (m_clicked && !m_connected && watched->inherits("QWebEngineView") &&
-            watched->objectName() == QLatin1String("WebBrowser")) {
+            watched->objectName() == QLatin1String("browser")) {
             m_connected = true;
             connect(watched, SIGNAL(loadFinished(bool)), this, SLOT(loaded(bool)));
             connect(watched, SIGNAL(loadStarted()), this, SLOT(started()));

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """Start-up of the client beside a bare Qt Widgets window, under Xvfb.
 
   run.py [--pairs N] PROGRAM...            first paint of the sign-in window, in alternating
@@ -21,6 +23,9 @@ import tempfile
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "scripts"))
+from desktop_session import DesktopSession  # noqa: E402
+
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 USER, PASSWORD = "benchuser", "benchpass"
@@ -32,22 +37,6 @@ def build_probe(build):
                    stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", str(out)], check=True, stdout=subprocess.DEVNULL)
     return out / "bare_window", out / "libstartup_probe.so"
-
-
-def start_display(display, started):
-    if Path(f"/tmp/.X11-unix/X{display.lstrip(':')}").exists():
-        return
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    started.append(xvfb)
-    for _ in range(100):
-        if Path(f"/tmp/.X11-unix/X{display.lstrip(':')}").exists():
-            break
-        time.sleep(0.05)
-    wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=display),
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    started.append(wm)
-    time.sleep(0.5)
 
 
 def start_service(exe, scratch, started):
@@ -136,8 +125,9 @@ def main():
     started = []
     programs = tempfile.TemporaryDirectory(prefix="kelvo-bench-programs-")
     copies = private_copies(options.programs, programs.name)
+    desktop = DesktopSession(size="1280x1024", display=options.display, private_home=False)
     try:
-        start_display(options.display, started)
+        desktop.start()
         if options.signin:
             with tempfile.TemporaryDirectory(prefix="kelvo-bench-service-") as data:
                 url = start_service(options.build / "demo-service" / "kelvo-demo-service",
@@ -187,6 +177,7 @@ def main():
         for process in reversed(started):
             process.terminate()
             process.wait()
+        desktop.stop()
         programs.cleanup()
 
 

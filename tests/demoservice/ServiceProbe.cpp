@@ -1,6 +1,8 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 #include "ServiceProbe.h"
 
-#include "platform/Gbk.h"
+#include "net/Gbk.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

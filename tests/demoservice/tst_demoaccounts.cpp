@@ -1,8 +1,11 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 #include "DemoService.h"
-#include "platform/Inet.h"
-#include "platform/SharedNetwork.h"
+#include "net/CookieJar.h"
+#include "net/TransferControl.h"
 #include "service/AccountRequests.h"
 #include "ServiceProbe.h"
+#include "TestContext.h"
 #include "TestEnvironment.h"
 
 #include <QNetworkCookieJar>
@@ -17,13 +20,14 @@ namespace {
 // The sign-in and sign-up windows as the client's own account requests read them.
 struct AccountFields : SignInWindow, SignUpWindow
 {
-    Inet inet;
+    explicit AccountFields(const AppContext &context) : transfer(context.cookieJar()) {}
+    TransferControl transfer;
     QString uname, upass, uinfo;
-    Inet &loginInet() override { return inet; }
-    Inet &regInet() override { return inet; }
-    QString unameText() const override { return uname; }
-    QString upassText() const override { return upass; }
-    QString uinfoText() const override { return uinfo; }
+    TransferControl &signInTransfer() override { return transfer; }
+    TransferControl &signUpTransfer() override { return transfer; }
+    QString userNameText() const override { return uname; }
+    QString passwordText() const override { return upass; }
+    QString contactText() const override { return uinfo; }
 };
 
 } // namespace
@@ -234,19 +238,19 @@ private slots:
     // The client's own requests, encoder and cookie store against the service.
     void chineseNameThroughTheClient()
     {
-        setServiceBaseUrl(root());
-        AccountFields fields;
+        TestContext context(root());
+        AccountFields fields(context);
         fields.uname = QStringLiteral(" 张三丰的账号 ");
         fields.upass = QStringLiteral("密码 a&b=c%");
         fields.uinfo = QStringLiteral("QQ 10001");
-        QCOMPARE(SignUp(fields), AccountReply::Ok);
-        QCOMPARE(SignUp(fields), AccountReply::Rejected);
+        QCOMPARE(SignUp(context, fields), AccountReply::Ok);
+        QCOMPARE(SignUp(context, fields), AccountReply::Rejected);
         QVERIFY(m_service.waitForRequest("soft.asp"));
         QVERIFY(m_service.log().last().contains("uname=%D5%C5%C8%FD%B7%E1%B5%C4%D5%CB%BA%C5&"));
 
-        QCOMPARE(SignIn(fields), AccountReply::Ok);
+        QCOMPARE(SignIn(context, fields), AccountReply::Ok);
         QByteArray cookie;
-        for (const QNetworkCookie &c : SharedNetwork::cookieJar()->cookiesForUrl(QUrl(root()))) {
+        for (const QNetworkCookie &c : context.cookieJar().cookiesForUrl(QUrl(root()))) {
             if (c.name() == "KELVOSESSION")
                 cookie = c.name() + '=' + c.value();
         }
@@ -256,7 +260,7 @@ private slots:
                     .contains(QStringLiteral("欢迎，张三丰的账号<")));
 
         fields.upass = QStringLiteral("密码 a&b=c");
-        QCOMPARE(SignIn(fields), AccountReply::Rejected);
+        QCOMPARE(SignIn(context, fields), AccountReply::Rejected);
     }
 
     void unknownActionIsAServerError_data()

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 #include "DemoService.h"
 #include "ServiceProbe.h"
 #include "TestEnvironment.h"
@@ -128,6 +130,43 @@ private slots:
     {
         QFETCH(QByteArray, request);
         rawExchange(m_service.port(), request, 4000);
+        verifyStillServing();
+    }
+
+    // A request's body is never read as a request of its own: here the body is a sign-up.
+    void bodyIsNoRequest_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("framing"); // "length" or "chunked"
+        QTest::addColumn<QString>("name");       // the name the body would sign up
+        QTest::newRow("GET with a length")
+            << QByteArray("GET") << QByteArray("length") << "inbody01";
+        QTest::newRow("HEAD with a length")
+            << QByteArray("HEAD") << QByteArray("length") << "inbody02";
+        QTest::newRow("POST with a length")
+            << QByteArray("POST") << QByteArray("length") << "inbody03";
+        QTest::newRow("GET chunked") << QByteArray("GET") << QByteArray("chunked") << "inbody04";
+    }
+    void bodyIsNoRequest()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, framing);
+        QFETCH(QString, name);
+        const QByteArray inner = "GET /soft.asp?do=reg&uname=" + name.toLatin1() +
+                                 "&upass=pw123456&uinfo=1 HTTP/1.1\r\nHost: x\r\n\r\n";
+        const QByteArray body = framing == "length" ? inner
+                                                    : QByteArray::number(inner.size(), 16) +
+                                                          "\r\n" + inner + "\r\n0\r\n\r\n";
+        const QByteArray head =
+            method + " /zaobao.asp?t=1 HTTP/1.1\r\nHost: x\r\n" +
+            (framing == "length" ? "Content-Length: " + QByteArray::number(body.size())
+                                 : QByteArray("Transfer-Encoding: chunked")) +
+            "\r\n\r\n";
+        const QByteArray received = rawExchange(m_service.port(), head + body, 4000);
+        QCOMPARE(received.count("HTTP/1.1 "), 1);
+        const QString signIn =
+            softAddress(root(), {{"do", "login"}, {"uname", name}, {"upass", "pw123456"}});
+        QCOMPARE(httpGet(signIn).text(), QStringLiteral("no"));
         verifyStillServing();
     }
 

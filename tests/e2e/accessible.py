@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """Reading the program's windows through AT-SPI, as a screen reader does. Qt exposes no object
 names: a widget is found by its role and accessible name."""
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """The real demo service on an ephemeral loopback port; its request log is the witness of what
 the client sent."""
 

@@ -1,61 +1,38 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """A private X display with a window manager, the accessibility bus, and the hands and eyes of
 a person in front of it: the mouse, the keyboard and screenshots."""
 
 import os
 import subprocess
-import time
+import sys
 
-from failure import Failure, wait_until
-from processes import die_with_parent
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from desktop_session import DesktopSession  # noqa: E402
+from failure import Failure  # noqa: E402
 
 
 class Desktop:
-    """Xvfb on a display of its own (so no other test's window can take the focus), openbox
-    on it, and the session's accessibility bus."""
+    """A display of its own (so no other test's window can take the focus) with openbox on it,
+    from the project's desktop session, and the session's accessibility bus."""
 
     def __init__(self, scratch):
         self.scratch = scratch
-        self.display = None
         self.a11y_address = None
-        self._processes = []
+        self._session = None
+
+    @property
+    def display(self):
+        return self._session.display if self._session else None
 
     def start(self, width=1280, height=1024):
-        read_fd, write_fd = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp"],
-            pass_fds=(write_fd,), preexec_fn=die_with_parent, stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.scratch, "xvfb.log"), "wb"))
-        self._processes.append(xvfb)
-        os.close(write_fd)
-        number = self._read_display_number(read_fd, xvfb)
-        self.display = f":{number}"
-        wm = subprocess.Popen(["openbox"], env=self.env(), preexec_fn=die_with_parent,
-                              stdout=subprocess.DEVNULL,
-                              stderr=open(os.path.join(self.scratch, "openbox.log"), "wb"))
-        self._processes.append(wm)
-        wait_until(lambda: self._run(["wmctrl", "-m"], check=False).returncode == 0, 10,
-                   "the window manager to come up")
+        # The test runs in the test command's session already: its home and bus are private.
+        self._session = DesktopSession(self.scratch, size=f"{width}x{height}", private_home=False)
+        try:
+            self._session.start()
+        except RuntimeError as error:
+            raise Failure(str(error))
         self.a11y_address = self._start_accessibility_bus()
-
-    @staticmethod
-    def _read_display_number(fd, xvfb):
-        data = b""
-        deadline = time.monotonic() + 10
-        os.set_blocking(fd, False)
-        while not data.endswith(b"\n"):
-            if time.monotonic() > deadline or xvfb.poll() is not None:
-                raise Failure("Xvfb did not report a display")
-            try:
-                chunk = os.read(fd, 64)
-            except BlockingIOError:
-                time.sleep(0.02)
-                continue
-            if not chunk:
-                raise Failure("Xvfb closed its display pipe")
-            data += chunk
-        os.close(fd)
-        return int(data.strip())
 
     @staticmethod
     def _start_accessibility_bus():
@@ -71,20 +48,11 @@ class Desktop:
         raise Failure(f"no accessibility bus: {reply.stderr.strip()}")
 
     def env(self, extra=None):
-        env = dict(os.environ, DISPLAY=self.display)
-        env.update(extra or {})
-        return env
+        return self._session.env(**(extra or {}))
 
     def stop(self):
-        for process in reversed(self._processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait(5)
-        self._processes.clear()
+        if self._session:
+            self._session.stop()
 
     def _run(self, args, check=True):
         result = subprocess.run(args, env=self.env(), capture_output=True, timeout=20)

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """The README's first path: the demo service started as ./run-client starts it
 (scripts/demo-service.sh with scripts/demo-account.conf), and the account of that file typed
 into the real sign-in window. The main frame must open.

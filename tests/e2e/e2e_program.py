@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """End-to-end test of the real program: the demo service on an ephemeral port, kelvo on a
 private X display with a window manager, driven from outside as a person would.
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """What a failed step raises, and the one bounded wait every step uses."""
 
 import time

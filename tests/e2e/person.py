@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """What a person does with the program's windows: looks for them, clicks, types, reads and
 dismisses message boxes. Clicks and keys go through the X server, as from a real mouse and
 keyboard; AT-SPI only tells where things are and what they show."""

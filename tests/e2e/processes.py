@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """Every process the test starts ends with it, even when the test itself is killed."""
 
 import ctypes

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """The real kelvo program, copied into a scratch folder so that its remembered file lands there
 and never in the build tree."""
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """The way a new user goes through the program, from the first start to a refused second copy,
 with the demo service's request log as the witness of every request."""
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 # One fuzz test: every kept reproducer as a plain input first, then a bounded run.
 # -DFUZZER=exe -DREGRESSIONS=dir -DCORPUS=dir -DSEEDS=dir|dir… -DARTIFACTS=dir/ -DSECONDS=n
 file(GLOB reproducers LIST_DIRECTORIES false "${REGRESSIONS}/*")

@@ -1,8 +1,10 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: any bytes as the body of a sign-in or sign-up reply, decoded from code
 // page 936 and classified as the windows do it.
 #include "FuzzCheck.h"
 
-#include "platform/Gbk.h"
+#include "net/Gbk.h"
 #include "service/AccountRequests.h"
 
 #include <QByteArray>

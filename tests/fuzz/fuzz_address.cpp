@@ -1,8 +1,11 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: any user name, password, contact or stamp text as query values of a
 // service address, composed and percent-encoded as the requests send them.
 #include "FuzzCheck.h"
 
-#include "platform/Gbk.h"
+#include "AppContext.h"
+#include "net/Gbk.h"
 #include "service/Addresses.h"
 
 #include <QByteArray>
@@ -89,7 +92,7 @@ void checkEncoded(const QString &value, const QString &encoded)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    kelvo::setServiceBaseUrl(Root);
+    static const kelvo::AppContext context(Root, QString());
     FuzzedDataProvider input(data, size);
     const QString path = QLatin1String(Paths[input.ConsumeIntegralInRange<size_t>(0, 15)]);
     QList<QueryPair> query;
@@ -102,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QueryPair &pair : query)
         checkEncoded(pair.value, kelvo::EncodeQueryValue(pair.value));
 
-    const QString address = kelvo::ServiceAddress(path, query);
+    const QString address = kelvo::ServiceAddress(context, path, query);
     check(address.startsWith(Root + path), "the address begins with the root and the path");
     const QString rest = address.mid(Root.size() + path.size());
     check(rest.isEmpty() == query.isEmpty(), "a query follows exactly when there are pairs");

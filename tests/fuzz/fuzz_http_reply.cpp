@@ -1,9 +1,11 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: any bytes as what a peer sends back, read by the transfer control's reply
 // parser whole and again in pieces; both readings must agree, and a body that is reported
 // whole must be what the framing announced.
 #include "FuzzCheck.h"
 
-#include "platform/HttpReplyParser.h"
+#include "net/HttpReplyParser.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,10 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 #include "PageWindow.h"
 
-#include "platform/BrowserProfile.h"
-#include "platform/BrowserView.h"
+#include "browser/BrowserEngine.h"
+#include "browser/BrowserProfile.h"
+#include "browser/BrowserView.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -9,11 +12,11 @@
 
 namespace kelvo::test {
 
-PageWindow::PageWindow() : m_profile(BrowserProfile::acquire()), m_window(new QWidget)
+PageWindow::PageWindow(BrowserEngine &engine) : m_profile(engine.profile()), m_window(new QWidget)
 {
     auto *layout = new QVBoxLayout(m_window);
     m_elsewhere = new QLineEdit(m_window);
-    m_view = new BrowserView(m_profile->profile(), m_window);
+    m_view = new BrowserView(engine, m_profile.profile(), m_window);
     layout->addWidget(m_elsewhere);
     layout->addWidget(m_view, 1);
     m_window->resize(800, 600);
@@ -24,14 +27,14 @@ PageWindow::PageWindow() : m_profile(BrowserProfile::acquire()), m_window(new QW
 
 PageWindow::~PageWindow()
 {
-    delete m_window; // the view goes before the profile
+    delete m_window; // the view goes before the engine's profile
 }
 
 bool PageWindow::open(const QString &address)
 {
     // The page shown before may have the same title.
     QSignalSpy loaded(m_view, &QWebEngineView::loadFinished);
-    m_view->Navigate(address);
+    m_view->navigate(address);
     return waitInEventLoop(
         [&] { return !loaded.isEmpty() && m_view->title() == QLatin1String("ready"); });
 }

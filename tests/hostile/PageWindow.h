@@ -1,32 +1,34 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 class QLineEdit;
 class QWidget;
 
 namespace kelvo {
+class BrowserEngine;
 class BrowserProfile;
 class BrowserView;
 } // namespace kelvo
 
 namespace kelvo::test {
 
-// A shown window holding a line edit and the client's browser view on the client's browser
-// profile, for pages that the user clicks.
+// A shown window holding a line edit and the client's browser view on the engine's persistent
+// profile, for pages that the user clicks. It must go before the engine.
 class PageWindow
 {
 public:
-    PageWindow();
+    explicit PageWindow(BrowserEngine &engine);
     ~PageWindow();
 
     BrowserView *view() const { return m_view; }
     QLineEdit *elsewhere() const { return m_elsewhere; }
-    BrowserProfile &profile() const { return *m_profile; }
+    BrowserProfile &profile() const { return m_profile; }
 
     // Loads the address and waits until its page has drawn twice, i.e. takes input (the page
     // must come from readyPage()).
@@ -36,7 +38,7 @@ public:
     bool clickUntil(const std::function<bool()> &done);
 
 private:
-    std::shared_ptr<BrowserProfile> m_profile;
+    BrowserProfile &m_profile;
     QWidget *m_window = nullptr;
     QLineEdit *m_elsewhere = nullptr;
     BrowserView *m_view = nullptr;

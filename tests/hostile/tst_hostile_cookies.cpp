@@ -1,14 +1,18 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // A reply to an account request that sets cookies the browser refuses: the heartbeat carries
 // only what the browser holds, and the browser holds only what it would have taken itself.
 #include "PageWindow.h"
 #include "ReplyServer.h"
+#include "TestContext.h"
 #include "TestEnvironment.h"
 
-#include "platform/BrowserEnvironment.h"
-#include "platform/BrowserProfile.h"
-#include "platform/CookieRules.h"
-#include "platform/Inet.h"
-#include "platform/SharedNetwork.h"
+#include "browser/BrowserEngine.h"
+#include "browser/BrowserProfile.h"
+#include "BrowserEnvironment.h"
+#include "net/CookieJar.h"
+#include "net/CookieRules.h"
+#include "net/TransferControl.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
 
@@ -58,11 +62,15 @@ private slots:
     void acceptableCookies();
     void heartbeatCarriesWhatTheBrowserHolds_data();
     void heartbeatCarriesWhatTheBrowserHolds();
+    void replyThatEndsACookieEndsItInBoth_data();
+    void replyThatEndsACookieEndsItInBoth();
 
 private:
     ReplyServer m_service;
+    TestContext m_context;
+    BrowserEngine m_engine{m_context}; // goes after the window
     std::unique_ptr<PageWindow> m_window;
-    std::shared_ptr<BrowserProfile> m_profile;
+    BrowserProfile *m_profile = nullptr;
     Names m_browser; // the names the browser's store holds
 };
 
@@ -70,11 +78,11 @@ void TestHostileCookies::initTestCase()
 {
     QVERIFY(m_service.listen());
     m_service.setReply("soft.asp", {"200 OK", "Content-Type: text/plain\r\n", "ok"});
-    setServiceBaseUrl(m_service.baseUrl());
-    setSignedInUser(QStringLiteral("kelvo01"));
+    m_context.setServiceRoot(m_service.baseUrl());
+    m_context.setSignedInUser(QStringLiteral("kelvo01"));
     // The browser's store takes cookies once a page of the profile runs, as in the main frame.
-    m_window = std::make_unique<PageWindow>();
-    m_profile = BrowserProfile::acquire();
+    m_window = std::make_unique<PageWindow>(m_engine);
+    m_profile = &m_engine.profile();
     QWebEngineCookieStore *store = m_profile->profile()->cookieStore();
     connect(store, &QWebEngineCookieStore::cookieAdded, this,
             [this](const QNetworkCookie &cookie) { m_browser << cookie.name(); });
@@ -86,13 +94,12 @@ void TestHostileCookies::initTestCase()
 void TestHostileCookies::cleanupTestCase()
 {
     m_window.reset();
-    m_profile.reset();
 }
 
 void TestHostileCookies::init()
 {
     m_profile->profile()->cookieStore()->deleteAllCookies();
-    CookieJar *jar = SharedNetwork::cookieJar();
+    CookieJar *jar = &m_context.cookieJar();
     for (const QNetworkCookie &cookie : jar->allCookies())
         jar->deleteCookie(cookie);
     QVERIFY(waitInEventLoop([this] { return m_browser.isEmpty(); }));
@@ -174,21 +181,51 @@ void TestHostileCookies::heartbeatCarriesWhatTheBrowserHolds()
         "set", {"200 OK", "Content-Type: text/plain\r\nSet-Cookie: " + line + "\r\n", "ok"});
     m_service.setReply("mark",
                        {"200 OK", "Content-Type: text/plain\r\nSet-Cookie: good=1\r\n", "ok"});
-    Inet inet;
+    TransferControl inet(m_context.cookieJar());
     // A reply that the transfer control cannot read at all (a control byte in a header)
     // stores nothing either.
-    inet.OpenURL(m_service.baseUrl() + QStringLiteral("set"));
+    inet.fetch(m_service.baseUrl() + QStringLiteral("set"));
     // Then a cookie that both keep: once the browser has it, it has judged the first.
-    QVERIFY(inet.OpenURL(m_service.baseUrl() + QStringLiteral("mark")).ok());
+    QVERIFY(inet.fetch(m_service.baseUrl() + QStringLiteral("mark")).ok());
     QVERIFY(waitInEventLoop([this] { return m_browser.contains("good"); }));
 
-    SendHeartbeat(inet);
+    SendHeartbeat(m_context, inet);
     const QList<ReplyServer::Request> beats = m_service.requestsFor("soft.asp");
     QCOMPARE(beats.size(), 1);
     const Names sent = cookieNames(beats.first().headers.value("cookie"));
     QCOMPARE(names(sent), names(m_browser));
     QCOMPARE(sent.contains(name), kept);
     QVERIFY(sent.contains("good"));
+}
+
+void TestHostileCookies::replyThatEndsACookieEndsItInBoth_data()
+{
+    QTest::addColumn<QByteArray>("line"); // a Set-Cookie value that ends the cookie "gone"
+    QTest::newRow("Max-Age=0") << QByteArray("gone=; Path=/; Max-Age=0");
+    QTest::newRow("expiry in the past")
+        << QByteArray("gone=x; Path=/; Expires=Thu, 01 Jan 1970 00:00:01 GMT");
+}
+
+void TestHostileCookies::replyThatEndsACookieEndsItInBoth()
+{
+    QFETCH(QByteArray, line);
+    m_service.setReply("set", {"200 OK", "Set-Cookie: gone=1; Path=/\r\n", "ok"});
+    // The cookie that both keep comes after the one that ends.
+    m_service.setReply("end",
+                       {"200 OK", "Set-Cookie: " + line + "\r\nSet-Cookie: good=1\r\n", "ok"});
+    TransferControl transfer(m_context.cookieJar());
+    QVERIFY(transfer.fetch(m_service.baseUrl() + QStringLiteral("set")).ok());
+    QVERIFY(waitInEventLoop([this] { return m_browser.contains("gone"); }));
+    QVERIFY(transfer.fetch(m_service.baseUrl() + QStringLiteral("end")).ok());
+    QVERIFY(waitInEventLoop([this] { return m_browser.contains("good"); }));
+    // The browser no longer sends it with pages either.
+    QVERIFY2(waitInEventLoop([this] { return !m_browser.contains("gone"); }, 5000),
+             names(m_browser).constData());
+
+    SendHeartbeat(m_context, transfer);
+    const QList<ReplyServer::Request> beats = m_service.requestsFor("soft.asp");
+    QCOMPARE(beats.size(), 1);
+    QCOMPARE(names(cookieNames(beats.first().headers.value("cookie"))), names(m_browser));
 }
 
 int main(int argc, char **argv)

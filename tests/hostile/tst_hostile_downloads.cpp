@@ -1,16 +1,20 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // Pages that try to save files: by themselves, with names that climb out of the download
 // folder or hide the file, after a redirect to another host. Nothing is saved without the
 // user's click and choice, and what is saved lands, plainly named, in the folder chosen.
+#include "MessageRecorder.h"
 #include "PageWindow.h"
 #include "ReplyServer.h"
+#include "TestContext.h"
 #include "TestEnvironment.h"
 
-#include "platform/BrowserEnvironment.h"
-#include "platform/BrowserProfile.h"
-#include "platform/BrowserView.h"
-#include "platform/DownloadPolicy.h"
-#include "platform/SaveDialog.h"
-#include "platform/UserActions.h"
+#include "browser/BrowserEngine.h"
+#include "browser/BrowserProfile.h"
+#include "browser/BrowserView.h"
+#include "browser/DownloadPolicy.h"
+#include "browser/UserActions.h"
+#include "BrowserEnvironment.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -97,6 +101,8 @@ private slots:
     void userChoosesWhereToSave_data();
     void userChoosesWhereToSave();
     void cancelledSaveWritesNothing();
+    void linkAtTheChosenNameIsReplaced_data();
+    void linkAtTheChosenNameIsReplaced();
     void oneClickLetsThePageHaveOneDownload();
     void clickLongAgoDoesNotCount();
 
@@ -107,6 +113,9 @@ private:
 
     ReplyServer m_files;
     ReplyServer m_otherHost;
+    TestContext m_context;
+    MessageRecorder m_boxes{m_context};
+    BrowserEngine m_engine{m_context}; // goes after the window
     std::unique_ptr<PageWindow> m_window;
     QList<SaveDialogCall> m_dialogs;
     QString m_answerFolder; // empty: the user cancels
@@ -126,7 +135,7 @@ void TestHostileDownloads::initTestCase()
                                      "Content-Disposition: " +
                                          list[i].disposition + "\r\n",
                                      Payload + QByteArray::number(i)});
-    m_window = std::make_unique<PageWindow>();
+    m_window = std::make_unique<PageWindow>(m_engine);
     // Connected after the profile's own handler: sees whether it accepted.
     connect(m_window->profile().profile(), &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest *download) {
@@ -134,7 +143,7 @@ void TestHostileDownloads::initTestCase()
                 if (download->state() != QWebEngineDownloadRequest::DownloadRequested)
                     m_accepted << download;
             });
-    SaveDialogSeam::setHandler([this](const SaveDialogCall &call) {
+    m_boxes.onSaveDialog([this](const SaveDialogCall &call) {
         m_dialogs << call;
         return m_answerFolder.isEmpty() ? QString() : QDir(m_answerFolder).filePath(call.fileName);
     });
@@ -146,7 +155,7 @@ void TestHostileDownloads::initTestCase()
 
 void TestHostileDownloads::cleanupTestCase()
 {
-    SaveDialogSeam::setHandler({});
+    m_boxes.onSaveDialog({});
     m_window.reset();
 }
 
@@ -194,6 +203,8 @@ void TestHostileDownloads::plainName_data()
     QTest::newRow("control characters") << "a\x01\x1f\x7f\tb\nc.txt"
                                         << "abc.txt";
     QTest::newRow("format characters") << QStringLiteral("x\u202Etxt.exe\u200B") << "xtxt.exe";
+    QTest::newRow("format characters beyond U+FFFF")
+        << QStringLiteral("a\U000E0041\U000E007Fb\U0001D173.txt") << "ab.txt";
     QTest::newRow("line separator") << QStringLiteral("a\u2028b") << "ab";
     QTest::newRow("Chinese") << QStringLiteral("../报告.txt") << QStringLiteral("报告.txt");
     QTest::newRow("dots only") << "..." << DefaultDownloadName;
@@ -225,10 +236,10 @@ void TestHostileDownloads::pageCannotDownloadByItself()
     m_otherHost.setRedirect("start", m_files.baseUrl() + QStringLiteral("auto"));
     // The user's last click went elsewhere in the window.
     QTest::mouseClick(m_window->elsewhere(), Qt::LeftButton);
-    m_window->view()->Navigate(m_otherHost.baseUrl() + QStringLiteral("start"));
+    m_window->view()->navigate(m_otherHost.baseUrl() + QStringLiteral("start"));
     QVERIFY(waitForDownloads(count + 1));
     // A start page that is a download itself.
-    m_window->view()->Navigate(m_files.baseUrl() + QString::fromLatin1(dlPath(0)));
+    m_window->view()->navigate(m_files.baseUrl() + QString::fromLatin1(dlPath(0)));
     QVERIFY(waitForDownloads(count + 2));
 
     QCOMPARE(m_dialogs.size(), 0);
@@ -277,6 +288,49 @@ void TestHostileDownloads::cancelledSaveWritesNothing()
     QCOMPARE(m_dialogs.size(), 1);
     QCOMPARE(m_accepted.size(), 0);
     QCOMPARE(savedFiles(), QStringList());
+}
+
+void TestHostileDownloads::linkAtTheChosenNameIsReplaced_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("link to nothing yet") << false;
+    QTest::newRow("link to a file elsewhere") << true;
+}
+
+void TestHostileDownloads::linkAtTheChosenNameIsReplaced()
+{
+    QFETCH(bool, targetExists);
+    // Someone who may write into the chosen folder has put a link there under the name the
+    // page suggests, pointing into the home.
+    const QString target = QDir::home().filePath(QStringLiteral(".config/autostart/x.desktop"));
+    QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+    const QString chosen = QDir(m_chosenFolder).filePath(attacks()[0].plainName);
+    QFile::remove(target);
+    QFile::remove(chosen);
+    if (targetExists) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("theirs");
+    }
+    QVERIFY(QFile::link(target, chosen));
+    m_files.setPage("links", readyPage(pageWideLink(dlPath(0))));
+    QVERIFY(m_window->open(m_files.baseUrl() + QStringLiteral("links")));
+    m_answerFolder = m_chosenFolder;
+    QVERIFY(m_window->clickUntil([&] { return !m_dialogs.isEmpty(); }));
+    QVERIFY(waitForDownloads(1));
+
+    QCOMPARE(m_accepted.size(), 1);
+    QCOMPARE(m_accepted[0]->state(), QWebEngineDownloadRequest::DownloadCompleted);
+    // The file took the link's place; nothing was made or changed where it pointed.
+    QVERIFY(!QFileInfo(chosen).isSymLink());
+    QCOMPARE(savedFiles(), QStringList{chosen});
+    QCOMPARE(QFileInfo::exists(target), targetExists);
+    if (targetExists) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("theirs"));
+        QVERIFY(file.remove());
+    }
 }
 
 void TestHostileDownloads::oneClickLetsThePageHaveOneDownload()

@@ -1,17 +1,20 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // The main frame against a service that never answers and a page that opens windows without
 // end: the frame keeps painting and taking clicks, and no window of the page's own appears.
 #include "FormsFixture.h"
 #include "HostileFixture.h"
 #include "PageServer.h"
 #include "ScriptedHttpServer.h"
+#include "TestContext.h"
 #include "TestEnvironment.h"
 
-#include "forms/FormRef.h"
-#include "forms/MainForm.h"
-#include "forms/WebForm.h"
-#include "platform/BrowserEnvironment.h"
-#include "platform/BrowserView.h"
-#include "platform/Inet.h"
+#include "browser/BrowserEngine.h"
+#include "browser/BrowserView.h"
+#include "BrowserEnvironment.h"
+#include "mainframe/MainForm.h"
+#include "mainframe/WebForm.h"
+#include "net/TransferControl.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
 
@@ -74,23 +77,26 @@ private slots:
     void pageOpeningWindowsWithoutEnd();
 
 private:
-    MainForm *m_frame = nullptr;
+    TestContext m_context;
+    BrowserEngine m_engine{m_context}; // goes after the frame
+    QPointer<MainForm> m_frame;
     std::unique_ptr<MessageRecorder> m_boxes;
 };
 
 void TestHostileFrame::initTestCase()
 {
-    m_boxes = std::make_unique<MessageRecorder>();
-    setSignedInUser(QStringLiteral("alice"));
+    m_boxes = std::make_unique<MessageRecorder>(m_context);
+    m_context.setSignedInUser(QStringLiteral("alice"));
 }
 
 void TestHostileFrame::cleanupTestCase()
 {
     // The quit notice fails at once instead of waiting for a silent peer.
-    setServiceBaseUrl(closedPortRoot());
+    m_context.setServiceRoot(closedPortRoot());
     if (m_frame)
         m_frame->close();
     deleteClosedWindows();
+    delete m_frame; // before the engine, should it still be there
     QVERIFY(m_boxes->texts().isEmpty());
 }
 
@@ -99,15 +105,17 @@ void TestHostileFrame::silentServiceKeepsFramePainting()
     ScriptedHttpServer silent;
     QVERIFY(silent.listen());
     silent.setMode(ScriptedHttpServer::Mode::Silent);
-    setServiceBaseUrl(silent.baseUrl());
+    m_context.setServiceRoot(silent.baseUrl());
 
     // The start page and the news strip go to the silent peer, and so does every heartbeat.
-    m_frame = &FormRef<MainForm>::get();
+    m_frame = new MainForm(m_context, m_engine);
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->load();
     m_frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame));
     WebForm *view = m_frame->webForm();
     QVERIFY(view);
-    view->setTimer1Interval(100);
+    view->setHeartbeatInterval(100);
 
     ResponsivenessProbe probe(m_frame);
     bool heartbeatWaiting = false;
@@ -115,13 +123,13 @@ void TestHostileFrame::silentServiceKeepsFramePainting()
     bool pageAsked = false;
     bool done = false;
     // Runs inside the heartbeat's wait: the frame's work goes on around it.
-    QTimer::singleShot(1500, m_frame, [&] { m_frame->BangZhu_Click(); });
+    QTimer::singleShot(1500, m_frame, [&] { m_frame->showCataloguePage(MenuItem::BangZhu); });
     QTimer::singleShot(3500, m_frame, [&] {
-        heartbeatWaiting = view->Inet1().isBusy();
+        heartbeatWaiting = view->heartbeatTransfer().isBusy();
         heartbeats = linesWith(silent.requestLines(), "do=lasttime");
         pageAsked = linesWith(silent.requestLines(), "GET /helps.asp") == 1;
-        view->setTimer1Interval(0);
-        view->Inet1().Cancel();
+        view->setHeartbeatInterval(0);
+        view->heartbeatTransfer().cancel();
         done = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
@@ -159,11 +167,11 @@ void TestHostileFrame::pageOpeningWindowsWithoutEnd()
     QVERIFY(service.listen());
     service.setPage("helps.asp", opener);
     service.setPage("kelvo.asp", popup);
-    setServiceBaseUrl(service.baseUrl());
+    m_context.setServiceRoot(service.baseUrl());
     const int windowsBefore = visibleTopLevelWindows();
 
     ResponsivenessProbe probe(m_frame);
-    m_frame->BangZhu_Click();
+    m_frame->showCataloguePage(MenuItem::BangZhu);
     QTRY_VERIFY_WITH_TIMEOUT(service.requestCount("helps.asp") >= 1, 10000);
     QTest::qWait(4000);
 
@@ -182,16 +190,16 @@ void TestHostileFrame::laterMenuChoiceKeepsItsPage()
     service.setPage("helps.asp", thousandAtOnce());
     service.setPage("kelvo.asp", CalmPage);
     service.setPage("zhanji.asp", CalmPage);
-    setServiceBaseUrl(service.baseUrl());
-    BrowserView *browser = m_frame->webForm()->WebBrowser();
+    m_context.setServiceRoot(service.baseUrl());
+    BrowserView *browser = m_frame->webForm()->browser();
 
-    m_frame->BangZhu_Click();
+    m_frame->showCataloguePage(MenuItem::BangZhu);
     QTRY_VERIFY_WITH_TIMEOUT(service.requestCount("helps.asp") >= 1, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QLatin1String("opener"), 10000);
     QTest::qWait(1000);
     // Windows that a script opens without a click are not followed.
     QCOMPARE(service.requestCount("kelvo.asp"), 0);
-    m_frame->Zhanji_Click();
+    m_frame->showCataloguePage(MenuItem::Zhanji);
     // The window requests that the earlier page left queued must not replace the page
     // chosen later. The switch itself waits until the old page's script has run out, which
     // takes several seconds on a loaded machine; the frame stays responsive meanwhile.

@@ -1,14 +1,18 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // Links to other programs' addresses: the desktop gets nothing before the user has answered
 // a question that names the address, and nothing at all when the user cancels.
+#include "MessageRecorder.h"
 #include "PageWindow.h"
 #include "ReplyServer.h"
+#include "TestContext.h"
 #include "TestEnvironment.h"
 
-#include "platform/BrowserEnvironment.h"
-#include "platform/BrowserView.h"
-#include "platform/ExternalLinks.h"
-#include "platform/MessageBox.h"
-#include "service/SoftConst.h"
+#include "browser/BrowserEngine.h"
+#include "browser/BrowserView.h"
+#include "browser/ExternalLinks.h"
+#include "BrowserEnvironment.h"
+#include "service/Texts.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -44,6 +48,9 @@ private slots:
 
 private:
     ReplyServer m_pages;
+    TestContext m_context;
+    MessageRecorder m_recorder{m_context};
+    BrowserEngine m_engine{m_context}; // goes after the window
     std::unique_ptr<PageWindow> m_window;
     ProgramRecorder m_programs;
     QList<MessageBoxCall> m_boxes;
@@ -56,17 +63,17 @@ void TestHostileLinks::initTestCase()
     QVERIFY(m_pages.listen());
     for (const char *scheme : {"kelvotest", "mailto"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_programs, "open");
-    MessageBoxSeam::setChoiceHandler([this](const MessageBoxCall &call) {
+    m_recorder.onQuestion([this](const MessageBoxCall &call) {
         m_boxes << call;
         m_openedWhenAsked << int(m_programs.opened.size());
         return m_answer.isEmpty() ? call.defaultButton : m_answer;
     });
-    m_window = std::make_unique<PageWindow>();
+    m_window = std::make_unique<PageWindow>(m_engine);
 }
 
 void TestHostileLinks::cleanupTestCase()
 {
-    MessageBoxSeam::setChoiceHandler({});
+    m_recorder.onQuestion({});
     for (const char *scheme : {"kelvotest", "mailto"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     m_window.reset();
@@ -128,7 +135,7 @@ void TestHostileLinks::clickedLinkAsksFirst()
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_openedWhenAsked, QList<int>{0});
     const MessageBoxCall &box = m_boxes.first();
-    QCOMPARE(box.caption, SoftConst::AppTitle);
+    QCOMPARE(box.caption, Texts::AppTitle);
     QCOMPARE(box.buttons, (QStringList{QStringLiteral("打开"), QStringLiteral("取消")}));
     QCOMPARE(box.defaultButton, QStringLiteral("取消"));
     QVERIFY2(box.text.contains(QStringLiteral("“kelvotest”")), qPrintable(box.text));
@@ -159,7 +166,7 @@ void TestHostileLinks::pageCannotOpenProgramsByItself()
                             "setTimeout(() => { location.href = 'kelvotest:by-script'; }, 100);"
                             "setTimeout(() => { document.title = 'done'; }, 1500);"
                             "</script></body></html>");
-    m_window->view()->Navigate(m_pages.baseUrl() + QStringLiteral("auto"));
+    m_window->view()->navigate(m_pages.baseUrl() + QStringLiteral("auto"));
     QVERIFY(waitInEventLoop([&] { return m_window->view()->title() == QLatin1String("done"); }));
     QCOMPARE(m_boxes.size(), 0);
     QCOMPARE(m_programs.opened, QList<QUrl>());

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // The sign-in window against a service that misbehaves: oversized, trickling, garbled and
 // endlessly redirected replies. The window answers with its messages, stays usable meanwhile,
 // and the remembered values come through every episode.
@@ -7,23 +9,20 @@
 #include "ScriptedHttpServer.h"
 #include "TestEnvironment.h"
 
-#include "forms/ClickArea.h"
-#include "forms/FormRef.h"
-#include "forms/Login.h"
-#include "forms/ToggleLabel.h"
-#include "platform/Gbk.h"
+#include "net/Gbk.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
-#include "service/SoftConst.h"
-#include "settings/RememberedSignIn.h"
+#include "service/Texts.h"
+#include "signin/Login.h"
+#include "store/RememberedSignIn.h"
+#include "widgets/ClickArea.h"
+#include "widgets/ToggleLabel.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QtTest>
-
-#include <memory>
 
 using namespace kelvo;
 using namespace kelvo::test;
@@ -78,39 +77,38 @@ private:
     Login &openRemembered();
     void verifyRememberedIntact();
 
-    std::unique_ptr<ProgramDir> m_programDir;
+    SignInFixture m_fixture;
     QByteArray m_iniBefore;
 };
 
 void TestHostileSignIn::initTestCase()
 {
-    setSignedInUser(QString());
+    m_fixture.context.setSignedInUser(QString());
 }
 
 void TestHostileSignIn::init()
 {
     closeAllWindows();
-    m_programDir = std::make_unique<ProgramDir>();
+    m_fixture.context.renewProgramFolder();
     // Somebody else's section, in front of ours, must come through as well.
-    QFile ini(m_programDir->iniPath());
+    QFile ini(m_fixture.context.iniPath());
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Other]\r\nkeep=" + gbk::encode(QStringLiteral("保留这一行")) + "\r\n");
     ini.close();
-    WriteRememberedSignIn(User, Password, RememberMark);
-    m_iniBefore = fileBytes(m_programDir->iniPath());
+    WriteRememberedSignIn(m_fixture.context, User, Password, RememberMark);
+    m_iniBefore = fileBytes(m_fixture.context.iniPath());
     QVERIFY(m_iniBefore.contains("[UserInfo]"));
 }
 
 void TestHostileSignIn::cleanup()
 {
     closeAllWindows();
-    m_programDir.reset();
-    setServiceBaseUrl(QStringLiteral(KELVO_SERVICE_BASE_URL));
+    m_fixture.context.setServiceRoot(QStringLiteral(KELVO_SERVICE_BASE_URL));
 }
 
 Login &TestHostileSignIn::openRemembered()
 {
-    Login &login = FormRef<Login>::get();
+    Login &login = m_fixture.flow.login();
     login.show();
     return login;
 }
@@ -119,18 +117,18 @@ Login &TestHostileSignIn::openRemembered()
 // afterwards changed nothing in the file, and the next window shows them all.
 void TestHostileSignIn::verifyRememberedIntact()
 {
-    const QByteArray after = fileBytes(m_programDir->iniPath());
+    const QByteArray after = fileBytes(m_fixture.context.iniPath());
     QCOMPARE(withoutSealLine(after), withoutSealLine(m_iniBefore));
-    const RememberedSignIn values = ReadRememberedSignIn();
-    QCOMPARE(values.Uname, User);
-    QCOMPARE(values.Upass, Password);
-    QCOMPARE(values.RemUser, RememberMark);
+    const RememberedSignIn values = ReadRememberedSignIn(m_fixture.context);
+    QCOMPARE(values.userName, User);
+    QCOMPARE(values.password, Password);
+    QCOMPARE(values.rememberText, RememberMark);
 
     closeAllWindows();
     Login &again = openRemembered();
-    QCOMPARE(again.Uname()->text(), User);
-    QCOMPARE(again.Upass()->text(), Password);
-    QCOMPARE(again.RemUser()->text(), RememberMark);
+    QCOMPARE(again.userNameBox()->text(), User);
+    QCOMPARE(again.passwordBox()->text(), Password);
+    QCOMPARE(again.rememberToggle()->text(), RememberMark);
 }
 
 void TestHostileSignIn::hugeReplyShowsServerError_data()
@@ -163,18 +161,18 @@ void TestHostileSignIn::hugeReplyShowsServerError()
         break;
     }
     }
-    setServiceBaseUrl(service.baseUrl());
+    m_fixture.context.setServiceRoot(service.baseUrl());
 
-    MessageRecorder boxes;
+    MessageRecorder boxes(m_fixture.context);
     Login &login = openRemembered();
     QTest::qWait(50);
     const qint64 before = currentMemoryKb();
     resetPeakMemory();
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(login.LoginBtn(), Qt::LeftButton);
+    QTest::mouseClick(login.signInArea(), Qt::LeftButton);
 
-    QCOMPARE(boxes.texts(), QStringList{SoftConst::MsgServerError});
+    QCOMPARE(boxes.texts(), QStringList{Texts::MsgServerError});
     QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
     // The client stops reading long before 100 MB: little is sent, little is kept.
     QVERIFY2(service.bytesSent() < 32 * 1024 * 1024,
@@ -182,7 +180,7 @@ void TestHostileSignIn::hugeReplyShowsServerError()
     const qint64 grown = peakMemoryKb() - before;
     QVERIFY2(grown < 48 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
     QVERIFY(login.isVisible());
-    QCOMPARE(login.Uname()->text(), User);
+    QCOMPARE(login.userNameBox()->text(), User);
     verifyRememberedIntact();
 }
 
@@ -204,9 +202,9 @@ void TestHostileSignIn::tricklingReplyKeepsWindowResponsive()
     ScriptedHttpServer replying;
     QVERIFY(replying.listen());
     replying.setBody("no");
-    setServiceBaseUrl(trickling.baseUrl());
+    m_fixture.context.setServiceRoot(trickling.baseUrl());
 
-    MessageRecorder boxes;
+    MessageRecorder boxes(m_fixture.context);
     QPointer<Login> login = &openRemembered();
     QTest::qWait(50);
     ResponsivenessProbe probe(login);
@@ -215,18 +213,18 @@ void TestHostileSignIn::tricklingReplyKeepsWindowResponsive()
         // Still waiting for the trickle; the window takes typing meanwhile.
         QCOMPARE(trickling.requestCount(), 1);
         QVERIFY(trickling.bytesSent() >= 2 && trickling.bytesSent() < 10);
-        QTest::keyClicks(login->Uname(), QStringLiteral("z"));
-        typed = login->Uname()->text() == User + QLatin1Char('z');
+        QTest::keyClicks(login->userNameBox(), QStringLiteral("z"));
+        typed = login->userNameBox()->text() == User + QLatin1Char('z');
         if (secondClick) {
-            setServiceBaseUrl(replying.baseUrl());
-            QTest::mouseClick(login->LoginBtn(), Qt::LeftButton);
+            m_fixture.context.setServiceRoot(replying.baseUrl());
+            QTest::mouseClick(login->signInArea(), Qt::LeftButton);
         } else {
             login->close();
         }
     });
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(login->LoginBtn(), Qt::LeftButton);
+    QTest::mouseClick(login->signInArea(), Qt::LeftButton);
     const qint64 waited = clock.elapsed();
 
     QVERIFY(typed);
@@ -236,11 +234,11 @@ void TestHostileSignIn::tricklingReplyKeepsWindowResponsive()
     QVERIFY2(probe.longestGapMs() < 1000, qPrintable(QString::number(probe.longestGapMs())));
     if (secondClick) {
         // The second click's own answer, and nothing from the first.
-        QCOMPARE(boxes.texts(), QStringList{SoftConst::MsgSignInRejected});
+        QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignInRejected});
         QCOMPARE(replying.requestCount(), 1);
         QVERIFY(login && login->isVisible());
         // The second click stored what the field held then.
-        QCOMPARE(ReadRememberedSignIn().Uname, User + QLatin1Char('z'));
+        QCOMPARE(ReadRememberedSignIn(m_fixture.context).userName, User + QLatin1Char('z'));
         QVERIFY(!mainFrameShown());
         return;
     }
@@ -255,22 +253,20 @@ void TestHostileSignIn::garbageShowsMessage_data()
     QTest::addColumn<QByteArray>("response");
     QTest::addColumn<QString>("message");
     const QByteArray noise = randomBytes(4096, 936);
-    QTest::newRow("binary body") << okHead() + "\r\n" + noise << SoftConst::MsgServerError;
-    QTest::newRow("NUL inside ok")
-        << okHead() + QByteArray("\r\no\0k", 5) << SoftConst::MsgServerError;
+    QTest::newRow("binary body") << okHead() + "\r\n" + noise << Texts::MsgServerError;
+    QTest::newRow("NUL inside ok") << okHead() + QByteArray("\r\no\0k", 5) << Texts::MsgServerError;
     QTest::newRow("two undecodable bytes")
-        << okHead("Content-Length: 2\r\n") + "\r\n\xff\xfe" << SoftConst::MsgSignInRejected;
-    QTest::newRow("no status line") << noise << SoftConst::MsgUnreachable;
+        << okHead("Content-Length: 2\r\n") + "\r\n\xff\xfe" << Texts::MsgSignInRejected;
+    QTest::newRow("no status line") << noise << Texts::MsgUnreachable;
     // A reply that cannot be read whole is no answer to judge, let alone a wrong password.
     QTest::newRow("binary headers")
-        << "HTTP/1.1 200 OK\r\n" + noise.left(200) + "\r\n\r\nno" << SoftConst::MsgServerError;
+        << "HTTP/1.1 200 OK\r\n" + noise.left(200) + "\r\n\r\nno" << Texts::MsgServerError;
     QTest::newRow("broken chunks")
-        << okHead("Transfer-Encoding: chunked\r\n") + "\r\nzz\r\n" + noise
-        << SoftConst::MsgServerError;
+        << okHead("Transfer-Encoding: chunked\r\n") + "\r\nzz\r\n" + noise << Texts::MsgServerError;
     QTest::newRow("body cut short")
-        << okHead("Content-Length: 100\r\n") + "\r\nok" << SoftConst::MsgUnreachable;
+        << okHead("Content-Length: 100\r\n") + "\r\nok" << Texts::MsgUnreachable;
     QTest::newRow("garbled deflate")
-        << okHead("Content-Encoding: deflate\r\n") + "\r\n" + noise << SoftConst::MsgServerError;
+        << okHead("Content-Encoding: deflate\r\n") + "\r\n" + noise << Texts::MsgServerError;
 }
 
 void TestHostileSignIn::garbageShowsMessage()
@@ -280,13 +276,13 @@ void TestHostileSignIn::garbageShowsMessage()
     ScriptedHttpServer service;
     QVERIFY(service.listen());
     service.setResponse(response);
-    setServiceBaseUrl(service.baseUrl());
+    m_fixture.context.setServiceRoot(service.baseUrl());
 
-    MessageRecorder boxes;
+    MessageRecorder boxes(m_fixture.context);
     Login &login = openRemembered();
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(login.LoginBtn(), Qt::LeftButton);
+    QTest::mouseClick(login.signInArea(), Qt::LeftButton);
     QCOMPARE(boxes.texts(), QStringList{message});
     QVERIFY(clock.elapsed() < 20000);
     QVERIFY(login.isVisible());
@@ -320,21 +316,21 @@ void TestHostileSignIn::redirectLoopShowsUnreachable()
     service.setStatus(status);
     if (target >= 0) {
         service.setTarget(RedirectServer::Target(target));
-        service.setFixedTarget("file://" + m_programDir->iniPath().toUtf8());
+        service.setFixedTarget("file://" + m_fixture.context.iniPath().toUtf8());
     } else {
         service.setTarget(RedirectServer::Target::Fixed);
         service.setFixedTarget(partner.baseUrl().toUtf8() + "soft.asp");
         partner.setTarget(RedirectServer::Target::Fixed);
         partner.setFixedTarget(service.baseUrl().toUtf8() + "soft.asp");
     }
-    setServiceBaseUrl(service.baseUrl());
+    m_fixture.context.setServiceRoot(service.baseUrl());
 
-    MessageRecorder boxes;
+    MessageRecorder boxes(m_fixture.context);
     Login &login = openRemembered();
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(login.LoginBtn(), Qt::LeftButton);
-    QCOMPARE(boxes.texts(), QStringList{SoftConst::MsgUnreachable});
+    QTest::mouseClick(login.signInArea(), Qt::LeftButton);
+    QCOMPARE(boxes.texts(), QStringList{Texts::MsgUnreachable});
     QVERIFY(clock.elapsed() < 20000);
     // The client gives up after a bounded number of hops.
     const int hops = service.requestCount() + partner.requestCount();

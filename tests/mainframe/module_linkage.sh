@@ -1,34 +1,40 @@
 #!/usr/bin/env bash
-# Usage: module_linkage.sh PROGRAM MODULE CORE_ARCHIVE GUI_ARCHIVE
-# The program starts without Qt WebEngine; the module has it, and defines nothing that the
-# program's archives define, so there is one copy of the process-wide state: the program's.
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
+# Usage: module_linkage.sh PROGRAM MODULE CORE_LIBRARY GUI_LIBRARY
+# The program starts without Qt WebEngine and exports nothing; the module has WebEngine, takes
+# the client's code from the two libraries rather than carrying a copy of it, and exports only
+# its entry.
 set -euo pipefail
-program=$1 module=$2
-shift 2
+program=$1 module=$2 core=$3 gui=$4
 
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+fail() { echo "$*" >&2; exit 1; }
 
-if needed "$program" | grep -i webengine; then
-    echo "the program links Qt WebEngine" >&2
-    exit 1
-fi
-[[ "$(needed "$module")" == *libQt6WebEngineWidgets* ]] ||
-    { echo "the module does not link Qt WebEngine" >&2; exit 1; }
+if needed "$program" | grep -i webengine; then fail "the program links Qt WebEngine"; fi
+for lib in "$core" "$gui"; do
+    needed "$program" | grep -qx "$(basename "$lib")" || fail "the program does not link $(basename "$lib")"
+    needed "$module" | grep -qx "$(basename "$lib")" || fail "the module does not link $(basename "$lib")"
+done
+needed "$module" | grep -q libQt6WebEngineWidgets || fail "the module does not link Qt WebEngine"
 
-# Strong definitions only: inline functions and template instances (weak, unique) may be
-# anywhere, and the dynamic linker binds them to one copy.
-strong() { nm "$@" --defined-only --format=posix 2>/dev/null | awk '$2 ~ /^[TDBR]$/ {print $1}' | sort -u; }
-program_side=$(strong "$@")
-module_side=$(nm -D --defined-only --format=posix "$module" | awk '$2 ~ /^[TDBR]$/ {print $1}' | sort -u)
-[[ -n "$program_side" && -n "$module_side" ]] || { echo "no symbols read" >&2; exit 1; }
-twice=$(comm -12 <(echo "$program_side") <(echo "$module_side"))
-if [[ -n "$twice" ]]; then
-    echo "defined by the module and by the program's archives:" >&2
-    echo "$twice" | c++filt >&2
-    exit 1
-fi
-# What the module takes from the program (service root, cookies, signed-in user ...).
-taken=$(nm -D --undefined-only "$module" | c++filt)
-[[ "$taken" == *'kelvo::SharedNetwork::cookieJar()'* ]] ||
-    { echo "the module does not use the program's cookie jar" >&2; exit 1; }
+# What a file offers other files: its defined dynamic symbols, code and data.
+exported() { nm -D --defined-only --format=posix "$1" | awk '$2 ~ /^[TDBRVWiu]$/ {print $1}' | sort -u; }
+ours() { c++filt | grep -E 'kelvo' || true; }
+[[ -z "$(exported "$program" | ours)" ]] ||
+    { exported "$program" | ours >&2; fail "the program exports symbols of its own"; }
+module_exports=$(exported "$module" | ours)
+[[ "$module_exports" == "kelvo_mainframe_entry" ]] ||
+    { echo "$module_exports" >&2; fail "the module exports more than its entry"; }
+
+# Nothing the libraries define is defined in the module a second time (strong definitions;
+# inline functions and template instances may be anywhere).
+# (The linker's own markers, such as _end, are in every file.)
+strong() {
+    nm --defined-only --format=posix "$1" 2>/dev/null | awk '$2 ~ /^[TDBR]$/ {print $1}' |
+        grep -vxE '_edata|_end|__bss_start|_init|_fini' | sort -u
+}
+libraries=$( (exported "$core"; exported "$gui") | sort -u)
+twice=$(comm -12 <(echo "$libraries") <(strong "$module"))
+[[ -z "$twice" ]] || { echo "$twice" | c++filt >&2; fail "the module carries the libraries' code"; }
 echo "linkage ok"

@@ -1,15 +1,17 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // The main frame as the program gets it: from its module, loaded after the sign-in window has
 // painted or at the sign-in, sharing the program's service root, cookies and signed-in user.
 #include "DemoService.h"
 #include "FormsFixture.h"
 #include "TestEnvironment.h"
 
-#include "forms/FormRef.h"
-#include "forms/Login.h"
-#include "forms/MainFrameModule.h"
+#include "MainFrameLoader.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
-#include "service/SoftConst.h"
+#include "service/Texts.h"
+#include "signin/Login.h"
+#include "signin/SignInFlow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,6 +61,7 @@ bool browserHelperRunning()
 class PaintProbe : public QObject
 {
 public:
+    explicit PaintProbe(const MainFrameLoader &loader) : m_loader(loader) {}
     bool painted = false;
     bool loadedAtFirstPaint = true;
 
@@ -67,10 +70,13 @@ protected:
     {
         if (event->type() == QEvent::Paint && !painted) {
             painted = true;
-            loadedAtFirstPaint = MainFrameModule::isLoaded();
+            loadedAtFirstPaint = m_loader.isLoaded();
         }
         return false;
     }
+
+private:
+    const MainFrameLoader &m_loader;
 };
 
 QList<LoggedRequest> heartbeats(DemoService &service)
@@ -84,11 +90,11 @@ QList<LoggedRequest> heartbeats(DemoService &service)
     return found;
 }
 
-Login &filledLogin()
+Login &filledLogin(SignInFlow &flow)
 {
-    Login &login = FormRef<Login>::get();
-    login.Uname()->setText(DemoUser);
-    login.Upass()->setText(DemoPassword);
+    Login &login = flow.login();
+    login.userNameBox()->setText(DemoUser);
+    login.passwordBox()->setText(DemoPassword);
     login.show();
     return login;
 }
@@ -111,7 +117,7 @@ private slots:
 
 private:
     DemoService m_service;
-    ProgramDir m_programDir;
+    SignInFixture m_fixture;
     QTemporaryDir m_scratch;
 };
 
@@ -125,9 +131,9 @@ void TestMainFrameModule::initTestCase()
 
 void TestMainFrameModule::init()
 {
-    setServiceBaseUrl(m_service.baseUrl());
+    m_fixture.context.setServiceRoot(m_service.baseUrl());
     m_service.clearLog();
-    setSignedInUser(QString());
+    m_fixture.context.setSignedInUser(QString());
 }
 
 void TestMainFrameModule::cleanupTestCase()
@@ -154,36 +160,36 @@ void TestMainFrameModule::unusableModuleKeepsSignInWindow_data()
 void TestMainFrameModule::unusableModuleKeepsSignInWindow()
 {
     QFETCH(QString, path);
-    MainFrameModule::setModulePathForTesting(path);
-    MessageRecorder boxes;
-    QPointer<Login> login = &filledLogin();
-    login->LoginBtn_Click();
-    MainFrameModule::setModulePathForTesting(QStringLiteral(KELVO_MAINFRAME_MODULE));
+    MainFrameLoader unusable(m_fixture.context, path);
+    SignInFlow flow(m_fixture.context, unusable);
+    MessageRecorder boxes(m_fixture.context);
+    QPointer<Login> login = &filledLogin(flow);
+    login->signInClicked();
 
     QCOMPARE(accountRequests(m_service.log()).size(), 1);
-    QCOMPARE(boxes.texts(), QStringList{SoftConst::MsgMainFrameMissing});
-    QVERIFY(!MainFrameModule::isLoaded());
+    QCOMPARE(boxes.texts(), QStringList{Texts::MsgMainFrameMissing});
+    QVERIFY(!unusable.isLoaded());
     QVERIFY(!mainFrameShown());
     deleteClosedWindows();
     QVERIFY(login);
     QVERIFY(login->isVisible());
-    QCOMPARE(login->Uname()->text(), DemoUser);
+    QCOMPARE(login->userNameBox()->text(), DemoUser);
     login->close();
     deleteClosedWindows();
 }
 
 void TestMainFrameModule::warmUpLoadsModuleAfterFirstPaint()
 {
-    QVERIFY(!MainFrameModule::isLoaded());
-    Login &login = FormRef<Login>::get();
-    PaintProbe probe;
-    MainFrameModule::warmUpAfterFirstPaint(&login);
+    QVERIFY(!m_fixture.mainFrame.isLoaded());
+    Login &login = m_fixture.flow.login();
+    PaintProbe probe(m_fixture.mainFrame);
+    m_fixture.mainFrame.warmUpAfterFirstPaint(&login);
     login.installEventFilter(&probe); // runs before the warm-up's own watch
     QTest::qWait(50);
-    QVERIFY(!MainFrameModule::isLoaded()); // not shown, not painted: nothing yet
+    QVERIFY(!m_fixture.mainFrame.isLoaded()); // not shown, not painted: nothing yet
 
     login.show();
-    QTRY_VERIFY_WITH_TIMEOUT(MainFrameModule::isLoaded(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_fixture.mainFrame.isLoaded(), 15000);
     login.removeEventFilter(&probe);
     QVERIFY(probe.painted);
     QVERIFY(!probe.loadedAtFirstPaint);
@@ -197,9 +203,9 @@ void TestMainFrameModule::warmUpLoadsModuleAfterFirstPaint()
 
 void TestMainFrameModule::signInShowsFrameWithProgramState()
 {
-    MessageRecorder boxes;
-    QPointer<Login> login = &filledLogin();
-    login->LoginBtn_Click();
+    MessageRecorder boxes(m_fixture.context);
+    QPointer<Login> login = &filledLogin(m_fixture.flow);
+    login->signInClicked();
 
     QVERIFY(boxes.texts().isEmpty());
     QVERIFY(mainFrameShown());

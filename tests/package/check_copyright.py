@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 """Usage: check_copyright.py SOURCE_DIR COPYRIGHT_FILE
 
 The package's copyright file is machine-readable, names no path the tree does not have, gives
@@ -28,14 +30,14 @@ for paragraph in parsed.all_files_paragraphs():
 
 ARTWORK = "LicenseRef-Kelvo-Artwork"
 artwork = [p for p in tracked
-           if p.startswith(("src/resources/pictures/", "src/resources/icons/", "tools/artwork/"))]
+           if p.startswith(("src/gui/resources/pictures/", "src/gui/resources/icons/", "tools/artwork/"))]
 if not artwork:
     failures.append("no artwork found in the tree")
 for path in artwork + [p for p in tracked if p.startswith("docs/") and p.endswith(".png")]:
     found = parsed.find_files_paragraph(path)
     if found is None or found.license.synopsis != ARTWORK:
         failures.append(f"{path} is not under {ARTWORK}")
-for path in ["src/main.cpp", "src/forms/PictureForm.cpp", "packaging/Packaging.cmake"]:
+for path in ["src/app/main.cpp", "src/gui/widgets/PictureForm.cpp", "packaging/Packaging.cmake"]:
     found = parsed.find_files_paragraph(path)
     if found is None or found.license.synopsis != "Apache-2.0":
         failures.append(f"{path} is not under Apache-2.0")

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Kelvo
+# SPDX-License-Identifier: Apache-2.0
 # Usage: package_install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: LicenseRef-Kelvo-Artwork
 #include "ArtStyle.h"
 
 #include <QImage>

@@ -1,7 +1,9 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: LicenseRef-Kelvo-Artwork
 #include "LoginArt.h"
 
 #include "ArtStyle.h"
-#include "forms/SignInLayout.h"
+#include "signin/SignInLayout.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: LicenseRef-Kelvo-Artwork
 #include "IconArt.h"
 #include "LoginArt.h"
 #include "RegUserArt.h"
@@ -35,7 +37,7 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Draws the window pictures and the program icon into src/resources/."));
+        QStringLiteral("Draws the window pictures and the program icon into src/gui/resources/."));
     parser.addHelpOption();
     const QCommandLineOption scaleOption(
         QStringLiteral("scale"),

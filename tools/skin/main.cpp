@@ -1,7 +1,9 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
 // Packs a skin text into the ".SHE" skin file that the program embeds.
-//   kelvo-skinpack tools/skin/kelvo-skin.txt src/resources/skin/kelvo.she
-#include "platform/SkinFile.h"
-#include "platform/SkinTheme.h"
+//   kelvo-skinpack tools/skin/kelvo-skin.txt src/gui/resources/skin/kelvo.she
+#include "skin/SkinFile.h"
+#include "skin/SkinTheme.h"
 
 #include <QFile>
 #include <QGuiApplication>

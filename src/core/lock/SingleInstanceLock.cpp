@@ -1,0 +1,141 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "SingleInstanceLock.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvo {
+namespace {
+
+// A folder only this user can enter: a real directory (not a symlink), owned by us, closed
+// to group and others.
+bool isPrivateFolder(const QByteArray &path)
+{
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+QByteArray fallbackFolder()
+{
+    // Qt gives an empty path for a TMPDIR that does not exist, which must not mean "/".
+    QString temp = QDir::tempPath();
+    if (temp.isEmpty())
+        temp = QStringLiteral("/tmp");
+    const QByteArray path =
+        QFile::encodeName(temp) + "/kelvo-runtime-" + QByteArray::number(::geteuid());
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return path;
+}
+
+// The name becomes one file name: no folder parts, whatever the caller passes.
+QByteArray lockPath(const QString &name)
+{
+    const QString folder = SingleInstanceLock::folder();
+    if (folder.isEmpty())
+        return {};
+    QString fileName = name;
+    fileName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QFile::encodeName(folder + QLatin1Char('/') + fileName + ".lock");
+}
+
+bool isOwnLockFile(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+} // namespace
+
+SingleInstanceLock::~SingleInstanceLock()
+{
+    for (const int fd : std::as_const(m_held))
+        ::close(fd);
+}
+
+QString SingleInstanceLock::folder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && runtime.startsWith('/') && isPrivateFolder(runtime))
+        return QFile::decodeName(runtime);
+    const QByteArray fallback = fallbackFolder();
+    if (!fallback.isEmpty() && isPrivateFolder(fallback))
+        return QFile::decodeName(fallback);
+    return {};
+}
+
+SingleInstanceLock::Result SingleInstanceLock::take(const QString &name)
+{
+    const QByteArray path = lockPath(name);
+    if (path.isEmpty())
+        return Result::Failed;
+    if (m_held.contains(path))
+        return Result::Taken;
+
+    // O_CLOEXEC: a child process (the browser's helpers) must not keep the name alive.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return Result::Failed;
+    if (!isOwnLockFile(fd)) {
+        ::close(fd);
+        return Result::Failed;
+    }
+    // Another copy's look at the name holds it for a moment only: a lock that stays on
+    // through a few short waits belongs to a running copy.
+    int error = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (attempt > 0)
+            ::usleep(5000);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            m_held.insert(path, fd);
+            return Result::Taken;
+        }
+        error = errno;
+        if (error != EWOULDBLOCK)
+            break;
+    }
+    ::close(fd);
+    return error == EWOULDBLOCK ? Result::HeldElsewhere : Result::Failed;
+}
+
+void SingleInstanceLock::release(const QString &name)
+{
+    const auto held = m_held.constFind(lockPath(name));
+    if (held == m_held.cend())
+        return;
+    ::close(held.value());
+    m_held.erase(held);
+}
+
+bool SingleInstanceLock::isHeldElsewhere(const QString &name) const
+{
+    const QByteArray path = lockPath(name);
+    if (path.isEmpty())
+        return true; // no trusted folder: nothing can be told apart
+    if (m_held.contains(path))
+        return false;
+    // Never creates the file: a name that no copy has taken has nothing to look at.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno != ENOENT;
+    bool taken = true;
+    if (isOwnLockFile(fd)) {
+        // A shared lock never keeps another look out; a copy taking the name waits it out.
+        taken = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+        if (!taken)
+            ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return taken;
+}
+
+} // namespace kelvo

@@ -1,0 +1,53 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include "kelvo_core_export.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+namespace kelvo {
+
+// Named per-user locks that the program holds while it runs: an exclusive flock on a file in
+// the user's runtime folder. The kernel drops a lock when its process ends, however it ends,
+// so a file left by a dead copy never blocks the next one. Another user's copy never meets
+// ours: each user has a folder of its own.
+class KELVO_CORE_EXPORT SingleInstanceLock
+{
+public:
+    enum class Result
+    {
+        Taken,
+        HeldElsewhere, // another process holds the name
+        Failed,        // no trusted folder, or the lock file could not be had
+    };
+
+    SingleInstanceLock() = default;
+    // The names taken are let go with the object; the program keeps it until it ends.
+    ~SingleInstanceLock();
+    SingleInstanceLock(const SingleInstanceLock &) = delete;
+    SingleInstanceLock &operator=(const SingleInstanceLock &) = delete;
+
+    // Takes the name and keeps it; a name this object holds already counts as taken.
+    Result take(const QString &name);
+    // Lets go of a name that this object holds. Only for names of the program's own beside
+    // the single-instance name, which is kept until the program ends.
+    void release(const QString &name);
+
+    // A look at the name without taking it: whether another process holds it now. Creates
+    // nothing and keeps nothing, so it never makes a copy that takes the name later fail.
+    // True also when no trusted folder exists, as nothing can then be told.
+    bool isHeldElsewhere(const QString &name) const;
+
+    // The folder that holds the lock files: $XDG_RUNTIME_DIR when it is a private folder of
+    // this user, otherwise a private per-user folder (0700) under the temporary folder. Empty
+    // when neither can be trusted.
+    static QString folder();
+
+private:
+    QHash<QByteArray, int> m_held; // lock file -> its open descriptor
+};
+
+} // namespace kelvo

@@ -1,0 +1,32 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include "kelvo_core_export.h"
+
+#include "SealKeys.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace kelvo {
+
+// The sealed form of a password for the current user: printable ASCII that neither begins nor
+// ends with a blank or a quotation mark, sealed under the keyring's key or, where no keyring
+// answers, under the key file's. The empty password, and any password when neither key can be
+// had, give the empty text: a password is never stored in the clear.
+KELVO_CORE_EXPORT QString SealedPassword(SealKeys &keys, const QString &password);
+
+// The same under one given key; the empty text when that key cannot be had.
+KELVO_CORE_EXPORT QString SealedPasswordWith(SealKeys &keys, SealKeySource source,
+                                             const QString &password);
+
+// The password inside a sealed text; nothing when the text is not one this user can unseal.
+KELVO_CORE_EXPORT std::optional<QString> UnsealedPassword(SealKeys &keys, const QString &sealed);
+
+// Whether text has the form of a sealed password (whether or not it can be unsealed), as
+// opposed to a password that an older file holds in plain text.
+KELVO_CORE_EXPORT bool IsSealedForm(const QString &text);
+
+} // namespace kelvo

@@ -1,0 +1,81 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include "kelvo_core_export.h"
+
+#include <QString>
+
+namespace kelvo {
+
+class AppContext;
+class TransferControl;
+
+enum class AccountRequestKind
+{
+    SignInKind,
+    SignUpKind
+};
+
+// Ok, Closed, ServerError and Rejected classify a reply body that arrived. Unreachable and
+// Abandoned are the client's own outcomes for a transfer that brought no body: Unreachable
+// when it failed (the window shows Texts::MsgUnreachable), Abandoned when a newer
+// request or the window's closing cancelled it (the caller ends silently, touching nothing).
+enum class AccountReply
+{
+    Ok,
+    Closed,
+    ServerError,
+    Rejected,
+    Unreachable,
+    Abandoned
+};
+
+KELVO_CORE_EXPORT AccountReply ClassifyAccountReply(const QString &body, AccountRequestKind kind);
+
+// The message the window shows for an outcome; empty where it shows none (a sign-in's Ok,
+// Abandoned).
+KELVO_CORE_EXPORT QString AccountReplyMessage(AccountReply reply, AccountRequestKind kind);
+
+// What the account requests read from the windows that send them.
+class KELVO_CORE_EXPORT SignInWindow
+{
+public:
+    virtual ~SignInWindow() = default;
+    virtual TransferControl &signInTransfer() = 0;
+    virtual QString userNameText() const = 0;
+    virtual QString passwordText() const = 0;
+};
+
+class KELVO_CORE_EXPORT SignUpWindow
+{
+public:
+    virtual ~SignUpWindow() = default;
+    virtual TransferControl &signUpTransfer() = 0;
+    virtual QString userNameText() const = 0;
+    virtual QString passwordText() const = 0;
+    virtual QString contactText() const = 0;
+};
+
+// The field texts as a sign-in or sign-up read them, untrimmed: what follows the reply uses
+// these, not what the fields hold by then, since the user may type while the reply is awaited.
+struct KELVO_CORE_EXPORT SentFields
+{
+    QString userName;
+    QString password;
+    QString contact;
+};
+
+KELVO_CORE_EXPORT AccountReply SignIn(const AppContext &context, SignInWindow &window,
+                                      SentFields *sent = nullptr);
+KELVO_CORE_EXPORT AccountReply SignUp(const AppContext &context, SignUpWindow &window,
+                                      SentFields *sent = nullptr);
+// The heartbeat names the context's signed-in user; a call while an earlier heartbeat still
+// runs on the same control sends none.
+KELVO_CORE_EXPORT void SendHeartbeat(const AppContext &context, TransferControl &transfer);
+KELVO_CORE_EXPORT void SendQuitNotice(const AppContext &context, TransferControl &transfer);
+
+// Trimming as the client does it everywhere: blanks (U+0020) only, at both ends.
+KELVO_CORE_EXPORT QString TrimBlanks(const QString &text);
+
+} // namespace kelvo

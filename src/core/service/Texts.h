@@ -1,0 +1,42 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QString>
+
+// Constants of the client: titles, captions and every text the client shows.
+namespace kelvo::Texts {
+
+inline const QString AppTitle = QStringLiteral("Kelvo锐析系统");
+inline const QString FrameCaption = QStringLiteral("岚拓Kelvo锐析系统"); // Login, MainForm
+inline const QString ViewCaption = QStringLiteral("岚拓Kelvo锐析器");    // RegUser, WebForm
+
+// Account replies.
+inline const QString MsgServerError = QStringLiteral("服务器错误，请联系客服人员！");
+inline const QString MsgSignInRejected = QStringLiteral("用户信息不正确，请联系客服人员！");
+inline const QString MsgSignUpOk = QStringLiteral("注册成功！");
+inline const QString MsgSignUpClosed = QStringLiteral("系统暂时关闭，不接受新用户注册！");
+inline const QString MsgSignUpRejected =
+    QStringLiteral("注册失败，用户名已经被占用，请选择其他用户名！");
+inline const QString MsgUnreachable = QStringLiteral("无法连接服务器，请检查网络后重试！");
+inline const QString RetryLink = QStringLiteral("重试"); // on the page shown instead of an error
+// Shown in a view whose page stopped: its renderer was killed or crashed.
+inline const QString MsgPageStopped = QStringLiteral("页面意外中止，请重试！");
+
+// Field checks.
+inline const QString MsgEnterUserName = QStringLiteral("请输入用户名！");
+inline const QString MsgEnterPassword = QStringLiteral("请输入密码！");
+inline const QString MsgUserNameTooShort = QStringLiteral("用户名至少为6位数字或字符！");
+inline const QString MsgPasswordTooShort = QStringLiteral("密码至少为6位数字或字符！");
+inline const QString MsgPasswordsDiffer = QStringLiteral("请确认两次密码输入一致！");
+inline const QString MsgEnterContact = QStringLiteral("请输入QQ或手机以备忘记密码时取回！");
+
+// The main frame's module could not be loaded.
+inline const QString MsgMainFrameMissing =
+    QStringLiteral("无法打开主窗口，软件文件不完整，请重新安装！");
+
+// Single instance.
+inline const QString MsgAlreadyRunning = QStringLiteral("软件已经运行，不能重复打开！");
+inline const QString NoticeCaption = QStringLiteral("提示");
+
+} // namespace kelvo::Texts

@@ -1,0 +1,157 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "MainFrameLoader.h"
+
+#include "MainFrameInterface.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QOpenGLContext>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+QT_BEGIN_NAMESPACE
+// QtGui's shared context (private, exported). Qt WebEngine takes it when its first object is
+// made and crashes without it, so it must exist before the module is loaded.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+QT_END_NAMESPACE
+
+namespace kelvo {
+namespace {
+
+// Calls step once the watched window has painted for the first time; the next turn of the
+// event loop comes after that paint has reached the screen.
+class FirstPaintWatch : public QObject
+{
+public:
+    FirstPaintWatch(QObject *parent, std::function<void()> step)
+        : QObject(parent), m_step(std::move(step))
+    {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), m_step);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_step;
+};
+
+} // namespace
+
+MainFrameLoader::MainFrameLoader(AppContext &context, const QString &modulePath, QObject *parent)
+    : QObject(parent), m_context(context), m_modulePath(modulePath)
+{}
+
+MainFrameLoader::~MainFrameLoader()
+{
+    // The frame, its pages and the browser profile go while the application still runs; the
+    // module's code stays mapped until the process ends.
+    m_module.reset();
+}
+
+QString MainFrameLoader::defaultModulePath()
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString name = QStringLiteral(KELVO_MAINFRAME_MODULE_NAME);
+    const QString beside = dir + QLatin1Char('/') + name;
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QFileInfo(dir + QStringLiteral("/" KELVO_MAINFRAME_MODULE_DIR "/") + name)
+        .absoluteFilePath();
+}
+
+void MainFrameLoader::ensureShareContext()
+{
+    if (qt_gl_global_share_context())
+        return;
+    // Owned by the application, as QGuiApplication owns the one it makes itself for
+    // AA_ShareOpenGLContexts; where no OpenGL can be made, the browser draws in software but
+    // still wants the context set.
+    auto *context = new QOpenGLContext(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+    QObject::connect(context, &QObject::destroyed, [context] {
+        if (qt_gl_global_share_context() == context)
+            qt_gl_set_global_share_context(nullptr);
+    });
+}
+
+bool MainFrameLoader::load()
+{
+    if (m_module)
+        return true;
+    ensureShareContext();
+    auto library = std::make_unique<QLibrary>(m_modulePath);
+    // Everything the module needs is resolved now, so a mismatch fails here and not halfway
+    // through the main frame's load.
+    library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!library->load())
+        return false;
+    const auto entry =
+        reinterpret_cast<KelvoMainFrameEntry>(library->resolve(KELVO_MAINFRAME_ENTRY));
+    std::unique_ptr<MainFrameModuleInterface> module(
+        entry ? entry(MainFrameInterfaceVersion, m_context) : nullptr);
+    if (!module) {
+        library->unload();
+        return false;
+    }
+    m_library = std::move(library);
+    m_module = std::move(module);
+    return true;
+}
+
+void MainFrameLoader::inNextTurn(void (MainFrameLoader::*step)())
+{
+    QTimer::singleShot(0, this, step);
+}
+
+void MainFrameLoader::warmUpContext()
+{
+    if (m_frameShown)
+        return;
+    ensureShareContext();
+    inNextTurn(&MainFrameLoader::warmUpModule);
+}
+
+void MainFrameLoader::warmUpModule()
+{
+    if (!m_frameShown && load())
+        inNextTurn(&MainFrameLoader::warmUpPage);
+}
+
+void MainFrameLoader::warmUpPage()
+{
+    if (!m_frameShown && m_module)
+        m_module->warmUp();
+}
+
+void MainFrameLoader::warmUpAfterFirstPaint(QWidget *window)
+{
+    if (m_warmUpStarted || !window)
+        return;
+    m_warmUpStarted = true;
+    window->installEventFilter(new FirstPaintWatch(this, [this] { warmUpContext(); }));
+}
+
+bool MainFrameLoader::showMainFrame()
+{
+    if (!load())
+        return false;
+    m_frameShown = true;
+    m_module->showMainFrame();
+    return true;
+}
+
+} // namespace kelvo

@@ -1,0 +1,51 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "AccountWindow.h"
+
+#include "AppContext.h"
+#include "MessagePresenter.h"
+
+#include <QCloseEvent>
+#include <QPointer>
+
+namespace kelvo {
+
+AccountWindow::AccountWindow(AppContext &context, AccountRequestKind kind, const QString &picture,
+                             const QSize &clientSize, QWidget *parent)
+    : PictureForm(picture, clientSize, parent), m_context(context), m_kind(kind),
+      m_transfer(context.cookieJar())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void AccountWindow::showMessage(const QString &text)
+{
+    m_context.messages().message(this, text);
+}
+
+bool AccountWindow::refuse(const QString &message, QWidget *field)
+{
+    showMessage(message);
+    field->setFocus();
+    return true;
+}
+
+AccountReply AccountWindow::request(SentFields *sent)
+{
+    const QPointer<AccountWindow> self(this);
+    const AccountReply reply = sendRequest(sent);
+    if (reply == AccountReply::Abandoned || !self)
+        return AccountReply::Abandoned;
+    if (reply != AccountReply::Ok)
+        showMessage(AccountReplyMessage(reply, m_kind));
+    return reply;
+}
+
+void AccountWindow::closeEvent(QCloseEvent *event)
+{
+    // A request still waiting ends with the window.
+    m_transfer.cancel();
+    PictureForm::closeEvent(event);
+}
+
+} // namespace kelvo

@@ -1,0 +1,48 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include "kelvo_gui_export.h"
+#include "net/TransferControl.h"
+#include "service/AccountRequests.h"
+#include "widgets/PictureForm.h"
+
+namespace kelvo {
+
+class AppContext;
+
+// What the sign-in and the sign-up window have in common: a picture window with the transfer
+// control of its one kind of account request, cancelled when the window closes, and the way
+// a click ends: the window's own field checks, then the request, then the message of a reply
+// other than Ok. A window that closes deletes itself.
+class KELVO_GUI_EXPORT AccountWindow : public PictureForm
+{
+    Q_OBJECT
+public:
+    AppContext &context() const { return m_context; }
+
+protected:
+    AccountWindow(AppContext &context, AccountRequestKind kind, const QString &picture,
+                  const QSize &clientSize, QWidget *parent);
+
+    TransferControl &transfer() { return m_transfer; }
+    void showMessage(const QString &text);
+    // A field check that failed: its message, then the focus in the field. Returns true.
+    bool refuse(const QString &message, QWidget *field);
+
+    // The window's request (SignIn or SignUp), with the fields as they were sent.
+    virtual AccountReply sendRequest(SentFields *sent) = 0;
+    // Sends the request and shows the message of a reply other than Ok. Abandoned means a
+    // newer click or the window's closing took over: the caller then ends without touching
+    // the window, which may be gone.
+    AccountReply request(SentFields *sent);
+
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    AppContext &m_context;
+    AccountRequestKind m_kind;
+    TransferControl m_transfer;
+};
+
+} // namespace kelvo

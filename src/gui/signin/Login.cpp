@@ -1,0 +1,145 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "Login.h"
+
+#include "AppContext.h"
+#include "MainFrameOpener.h"
+#include "service/Texts.h"
+#include "SignInLayout.h"
+#include "skin/Skin.h"
+#include "store/RememberedSignIn.h"
+#include "widgets/ClickArea.h"
+#include "widgets/TextBox.h"
+#include "widgets/ToggleLabel.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace kelvo {
+namespace {
+
+namespace L = layout::login;
+
+QFont songTiBold9()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+                      QStringLiteral("WenQuanYi Zen Hei")});
+    font.setPointSize(9);
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+Login::Login(AppContext &context, MainFrameOpener &mainFrame, QWidget *parent)
+    : AccountWindow(context, AccountRequestKind::SignInKind, QStringLiteral(":/pictures/login.jpg"),
+                    layout::pixelSize(L::ClientWidth, L::ClientHeight), parent),
+      m_mainFrame(mainFrame)
+{
+    setWindowTitle(Texts::FrameCaption);
+    setBackgroundRole(QPalette::Button); // the strip below the picture shows the button face
+
+    m_userName = makeTextBox(this, QStringLiteral("用户名"), {});
+    m_userName->setGeometry(L::Uname.pixels());
+    m_password = makeTextBox(this, QStringLiteral("密码"), {.password = true});
+    m_password->setGeometry(L::Upass.pixels());
+    m_password->setFont(songTiBold9());
+
+    m_remember = new ToggleLabel(QStringLiteral("记住密码"), RememberMark, this);
+    m_remember->setGeometry(L::RemUser.pixels());
+    m_remember->setFont(songTiBold9());
+    m_remember->setAlignment(Qt::AlignCenter);
+    m_remember->setAutoFillBackground(true);
+    m_remember->setBackgroundRole(QPalette::Button);
+    QPalette red = m_remember->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    m_remember->setPalette(red);
+
+    m_signInArea = new ClickArea(QStringLiteral("登录"), this);
+    m_signInArea->setGeometry(L::LoginBtn.pixels());
+    m_signInArea->setCursor(Qt::ArrowCursor);
+    m_signUpArea = new ClickArea(QStringLiteral("注册"), this);
+    m_signUpArea->setGeometry(L::RegBtn.pixels());
+
+    setTabOrder(m_userName, m_password);
+    m_userName->setFocus();
+
+    connect(m_signInArea, &ClickArea::clicked, this, &Login::signInClicked);
+    connect(m_signUpArea, &ClickArea::clicked, this, &Login::signUpClicked);
+    connect(m_remember, &ToggleLabel::clicked, this, &Login::toggleRemember);
+}
+
+void Login::load()
+{
+    QFile skinFile(QStringLiteral(":/CUSTOM/101"));
+    QByteArray skin;
+    if (skinFile.open(QIODevice::ReadOnly))
+        skin = skinFile.readAll();
+    // Without a skin the program runs unskinned; the result changes nothing here.
+    applySkin(skin);
+
+    const RememberedSignIn remembered = ReadRememberedSignIn(context());
+    m_userName->setText(remembered.userName);
+    m_password->setText(remembered.password);
+    m_remember->setCaption(remembered.rememberText);
+}
+
+void Login::toggleRemember()
+{
+    m_remember->setCaption(m_remember->text().isEmpty() ? RememberMark : QString());
+}
+
+void Login::signInClicked()
+{
+    if (TrimBlanks(m_userName->text()).isEmpty()) {
+        refuse(Texts::MsgEnterUserName, m_userName);
+        return;
+    }
+    if (TrimBlanks(m_password->text()).isEmpty()) {
+        refuse(Texts::MsgEnterPassword, m_password);
+        return;
+    }
+    if (m_remember->text() == RememberMark)
+        WriteRememberedSignIn(context(), m_userName->text(), m_password->text(), RememberMark);
+    else
+        WriteRememberedSignIn(context(), QString(), QString(), QString());
+
+    SentFields sent;
+    if (request(&sent) != AccountReply::Ok)
+        return;
+    // The name that signed in, as the field held it then.
+    context().setSignedInUser(sent.userName);
+    const QPointer<Login> self(this);
+    if (!m_mainFrame.showMainFrame()) {
+        // A broken installation: the user can still close the window or try again.
+        showMessage(Texts::MsgMainFrameMissing);
+        return;
+    }
+    if (self)
+        close();
+}
+
+void Login::signUpClicked()
+{
+    emit signUpRequested();
+    close();
+}
+
+AccountReply Login::sendRequest(SentFields *sent)
+{
+    return SignIn(context(), *this, sent);
+}
+
+QString Login::userNameText() const
+{
+    return m_userName->text();
+}
+
+QString Login::passwordText() const
+{
+    return m_password->text();
+}
+
+} // namespace kelvo

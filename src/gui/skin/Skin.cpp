@@ -1,0 +1,59 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "Skin.h"
+
+#include "SkinFile.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace kelvo {
+namespace {
+
+// The name our style goes by, so that applying a skin again keeps it rather than stacking one.
+const QString SkinStyleName = QStringLiteral("kelvo-skin");
+
+} // namespace
+
+SkinResult applySkin(QByteArrayView data, const skin::SkinAdjustment &adjustment)
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return SkinResult::NoApplication;
+    if (!adjustment.isValid())
+        return SkinResult::BadAdjustment;
+
+    const skin::SkinFileContent file =
+        skin::ReadSkinFile(reinterpret_cast<const unsigned char *>(data.data()), data.size());
+    switch (file.status) {
+    case skin::SkinFileStatus::Ok:
+        break;
+    case skin::SkinFileStatus::NotASkin:
+        return SkinResult::NotASkin;
+    case skin::SkinFileStatus::UnknownVersion:
+        return SkinResult::UnknownVersion;
+    case skin::SkinFileStatus::Damaged:
+        return SkinResult::Damaged;
+    }
+    const std::optional<skin::SkinTheme> theme = skin::ParseSkinTheme(file.text, adjustment);
+    if (!theme)
+        return SkinResult::Damaged;
+
+    // Fusion draws from the palette on every platform. The application owns its style and
+    // deletes the one it replaces, so ours is set once and kept while nobody replaces it.
+    // Under a style sheet, the application's style is Qt's wrapper with ours inside.
+    const QStyle *current = QApplication::style();
+    if (current->objectName() != SkinStyleName &&
+        !current->findChild<QStyle *>(SkinStyleName, Qt::FindDirectChildrenOnly)) {
+        if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion"))) {
+            style->setObjectName(SkinStyleName);
+            QApplication::setStyle(style);
+        }
+    }
+    QApplication::setPalette(theme->palette);
+    app->setStyleSheet(theme->styleSheet);
+    return SkinResult::Applied;
+}
+
+} // namespace kelvo

@@ -1,0 +1,139 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "BrowserEngine.h"
+
+#include "AppContext.h"
+#include "BrowserProfile.h"
+#include "ExternalLinks.h"
+#include "lock/SingleInstanceLock.h"
+#include "MessagePresenter.h"
+#include "service/Texts.h"
+
+#include <QDeadlineTimer>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QPointer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWidget>
+
+namespace kelvo {
+namespace {
+
+// Held by the copy whose sign-in window warms the persistent profile, until that lets go of it:
+// a second copy at its sign-in window keeps off the profile, and a copy that signs in opens it
+// only after the warm one has let go.
+const QString WarmUpClaim = Texts::AppTitle + QStringLiteral(" browser");
+constexpr int WatchIntervalMs = 500;
+// A warm copy notices a copy that signs in within its watch interval; one that is stuck (stopped,
+// say) is not waited for longer than this.
+constexpr int HandOverMs = 3000;
+constexpr int HandOverPollMs = 20;
+
+} // namespace
+
+BrowserEngine::BrowserEngine(AppContext &context, QObject *parent)
+    : QObject(parent), m_context(context)
+{
+    m_anotherCopyWatch.setInterval(WatchIntervalMs);
+    connect(&m_anotherCopyWatch, &QTimer::timeout, this, [this] {
+        // Another copy that signs in meanwhile opens the profile in its main frame.
+        if (m_context.singleInstanceLock().isHeldElsewhere(Texts::AppTitle))
+            letGoOfWarmProfile();
+    });
+}
+
+BrowserEngine::~BrowserEngine()
+{
+    // Pages go before their profile.
+    m_warmPage.reset();
+}
+
+BrowserProfile &BrowserEngine::profile()
+{
+    m_profileInUse = true;
+    if (!m_profile) {
+        awaitWarmCopies();
+        m_profile = std::make_unique<BrowserProfile>(m_context);
+    }
+    return *m_profile;
+}
+
+void BrowserEngine::awaitWarmCopies()
+{
+    const SingleInstanceLock &lock = m_context.singleInstanceLock();
+    QDeadlineTimer deadline(HandOverMs);
+    while (lock.isHeldElsewhere(WarmUpClaim) && !deadline.hasExpired()) {
+        QEventLoop pause;
+        QTimer::singleShot(HandOverPollMs, &pause, &QEventLoop::quit);
+        if (pause.exec(QEventLoop::ExcludeUserInputEvents) != 0)
+            return; // the application is quitting
+    }
+}
+
+bool BrowserEngine::mayWarmPersistentProfile()
+{
+    SingleInstanceLock &lock = m_context.singleInstanceLock();
+    if (lock.isHeldElsewhere(Texts::AppTitle) || lock.isHeldElsewhere(WarmUpClaim) ||
+        lock.take(WarmUpClaim) != SingleInstanceLock::Result::Taken)
+        return false;
+    // Looked at again after the claim: a copy that signs in takes the name first and then
+    // looks at the claim, so one of the two always sees the other.
+    if (lock.isHeldElsewhere(Texts::AppTitle)) {
+        lock.release(WarmUpClaim);
+        return false;
+    }
+    return true;
+}
+
+void BrowserEngine::warmUp()
+{
+    if (m_warmPage || m_profileInUse)
+        return;
+    if (mayWarmPersistentProfile()) {
+        if (!m_profile)
+            m_profile = std::make_unique<BrowserProfile>(m_context);
+        m_warmPage = std::make_unique<QWebEnginePage>(m_profile->profile());
+        m_anotherCopyWatch.start();
+    } else {
+        m_offTheRecord = std::make_unique<QWebEngineProfile>();
+        m_warmPage = std::make_unique<QWebEnginePage>(m_offTheRecord.get());
+    }
+    m_warmPage->load(QUrl(QStringLiteral("about:blank")));
+}
+
+void BrowserEngine::endWarmUp()
+{
+    m_anotherCopyWatch.stop();
+    m_warmPage.reset();
+    m_offTheRecord.reset();
+}
+
+void BrowserEngine::letGoOfWarmProfile()
+{
+    endWarmUp();
+    // Its files close, so that the copy that signed in has them alone; then the claim goes.
+    if (!m_profileInUse) {
+        m_profile.reset();
+        m_context.singleInstanceLock().release(WarmUpClaim);
+    }
+}
+
+void BrowserEngine::offerProgramAddress(QWidget *parent, const QUrl &url)
+{
+    if (m_asking)
+        return;
+    m_asking = true;
+    const QPointer<QWidget> window = parent ? parent->window() : nullptr;
+    // Not inside the browser's own call: the box waits for the user in an event loop.
+    QTimer::singleShot(0, this, [this, window, url] {
+        const bool open = m_context.messages().question(window, ProgramAddressQuestion(url),
+                                                        OpenButton, CancelButton);
+        m_asking = false;
+        if (open)
+            QDesktopServices::openUrl(url);
+    });
+}
+
+} // namespace kelvo

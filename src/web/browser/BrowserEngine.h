@@ -1,0 +1,68 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+class QUrl;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWidget;
+
+namespace kelvo {
+
+class AppContext;
+class BrowserProfile;
+
+// The browser under the main frame, as the main frame module owns it: the windows' one
+// persistent profile, the hidden page that warms the browser up while the user types at the
+// sign-in window, and the question before another program opens a page's address. Views and
+// pages made with it must go before it.
+class BrowserEngine : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BrowserEngine(AppContext &context, QObject *parent = nullptr);
+    ~BrowserEngine() override;
+
+    AppContext &context() const { return m_context; }
+
+    // The persistent profile of the windows, made when first asked for. Only the copy that
+    // holds the single-instance name asks for it (its main frame's load), and the warm-up of
+    // a copy that no other copy stands beside. Before the main frame's load opens it, a copy
+    // whose sign-in window warmed it is waited for until it has let go (a few seconds at
+    // most); windows keep painting meanwhile, input waits.
+    BrowserProfile &profile();
+
+    // A hidden page on about:blank: it starts the browser engine and its helper process, so
+    // the main frame's first page loads at once. It uses the persistent profile only while no
+    // other copy runs its main frame or warms that profile; otherwise an off-the-record one,
+    // since the persistent profile is not safe in two processes. A warm persistent profile is
+    // let go as soon as another copy takes the single-instance name.
+    void warmUp();
+    // The main frame has taken the profile over: the hidden page goes.
+    void endWarmUp();
+
+    // Asks, once the browser's own call has returned, whether the desktop may open an address
+    // the browser cannot show itself, and opens it only when the user agrees. While one
+    // question is open, further addresses are dropped.
+    void offerProgramAddress(QWidget *parent, const QUrl &url);
+
+private:
+    bool mayWarmPersistentProfile();
+    void letGoOfWarmProfile();
+    void awaitWarmCopies();
+
+    AppContext &m_context;
+    std::unique_ptr<BrowserProfile> m_profile;
+    bool m_profileInUse = false; // by this copy's main frame, not only by the warm-up
+    std::unique_ptr<QWebEngineProfile> m_offTheRecord;
+    std::unique_ptr<QWebEnginePage> m_warmPage;
+    QTimer m_anotherCopyWatch;
+    bool m_asking = false;
+};
+
+} // namespace kelvo

@@ -1,0 +1,71 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QPointer>
+#include <QUrl>
+#include <QWebEnginePage>
+
+class QWebEngineHttpRequest;
+class QWebEngineLoadingInfo;
+class QWebEngineNavigationRequest;
+class QWebEngineNewWindowRequest;
+
+namespace kelvo {
+
+class BrowserEngine;
+class UserActions;
+
+// A page of the service. A page that cannot be reached shows our own notice with a link to
+// try again instead of the browser's error page; a page that asks for a new window opens its
+// address here, since the client has no other browser window. A link to another program's
+// address opens that program only after the user has agreed. When the page's renderer ends
+// abnormally (killed, crashed), the page shows a notice with a link to the address it showed.
+class BrowserPage : public QWebEnginePage
+{
+    Q_OBJECT
+public:
+    // Another program's address is offered through the engine.
+    BrowserPage(BrowserEngine &engine, QWebEngineProfile *profile, QObject *parent = nullptr);
+
+    // A navigation that the host starts; a notice still pending for an older one is dropped.
+    void navigate(const QWebEngineHttpRequest &request);
+
+    // The address whose load failed, while its notice is shown; empty otherwise.
+    QUrl failedUrl() const { return m_failedUrl; }
+    // Reload, or try the failed address again while its notice is shown.
+    void retry();
+
+    static QString unreachableNotice(const QUrl &failed);
+    static QString stoppedNotice(const QUrl &shown);
+
+    // Links that the user follows here, and windows that the page asks for, open in target
+    // instead (the news strip's, in the content view). userInput tells the user's click from
+    // the page's own: what the page opens by itself stays here, as does the notice's own link.
+    void setLinkTarget(QWebEnginePage *target, UserActions *userInput);
+    // How many times in its life the page loads its address again by itself when its renderer
+    // ends abnormally, before it shows the notice; none unless set.
+    void setReloadsAfterStop(int count) { m_reloadsAfterStop = count; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+
+private:
+    BrowserEngine &m_engine;
+    void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    void openNewWindow(QWebEngineNewWindowRequest &request);
+    void onNavigationRequested(QWebEngineNavigationRequest &request);
+    void onRenderProcessTerminated(RenderProcessTerminationStatus status);
+    // Shows html for failed, unless a newer navigation has started by then.
+    void showNoticeLater(const QString &html, const QUrl &failed);
+
+    QUrl m_failedUrl;
+    QUrl m_loadingUrl; // a load under way that has not replaced the page shown yet
+    quint64 m_navigation =
+        0; // counts main-frame navigations, so a late notice never hides a newer page
+    QPointer<QWebEnginePage> m_linkTarget;
+    QPointer<UserActions> m_userInput;
+    int m_reloadsAfterStop = 0;
+};
+
+} // namespace kelvo

@@ -1,0 +1,58 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QWebEngineView>
+
+#include <functional>
+#include <utility>
+
+class QWebEngineProfile;
+
+namespace kelvo {
+
+class BrowserEngine;
+class BrowserPage;
+
+// The header lines of an extra-headers text ("Name:value", lines split by CR LF); lines that
+// are no header are left out.
+QList<std::pair<QByteArray, QByteArray>> extraHeaderLines(const QString &text);
+
+// Our embedded browser control: navigation with an optional extra-headers text, the
+// pageLoaded event, a FullScreen flag that it only keeps, and a host answer to the
+// page's context menu.
+class BrowserView : public QWebEngineView
+{
+    Q_OBJECT
+public:
+    BrowserView(BrowserEngine &engine, QWebEngineProfile *profile, QWidget *parent = nullptr);
+
+    // The headers go with this top-level request only; its images, scripts and every later
+    // navigation keep the browser's own.
+    void navigate(const QString &address, const QString &extraHeaders = QString());
+
+    bool fullScreen() const { return m_fullScreen; }
+    void setFullScreen(bool on) { m_fullScreen = on; }
+
+    // Answers the context menu of the document shown: false refuses it. With none set the
+    // browser's own menu shows.
+    void setContextMenuHandler(std::function<bool()> handler);
+
+    BrowserPage *browserPage() const { return m_page; }
+
+signals:
+    void pageLoaded();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    BrowserPage *m_page;
+    bool m_fullScreen = false;
+    std::function<bool()> m_contextMenuHandler;
+};
+
+} // namespace kelvo

@@ -1,0 +1,209 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "MainForm.h"
+
+#include "AppContext.h"
+#include "browser/BrowserEngine.h"
+#include "browser/BrowserPage.h"
+#include "browser/BrowserProfile.h"
+#include "browser/BrowserView.h"
+#include "lock/SingleInstanceLock.h"
+#include "MessagePresenter.h"
+#include "net/TransferControl.h"
+#include "service/AccountRequests.h"
+#include "service/Addresses.h"
+#include "service/Texts.h"
+#include "WebForm.h"
+#include "widgets/ProgramIcon.h"
+#include "widgets/Twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kelvo {
+namespace {
+
+constexpr double NewsPanelHeight = 495;
+constexpr double StatusStripHeight = 30;
+constexpr double NewsStripDesignWidth = 18630;
+
+// "End" of the refused copy: no window unloads, nothing more is sent.
+[[noreturn]] void endProgramAtOnce()
+{
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void fill(QWidget *panel, QPalette::ColorRole role)
+{
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, palette.color(role));
+    panel->setPalette(palette);
+    panel->setAutoFillBackground(true);
+}
+
+} // namespace
+
+MainForm::MainForm(AppContext &context, BrowserEngine &engine, QWidget *parent,
+                   int transferTimeoutMs)
+    : QMainWindow(parent), m_context(context), m_engine(engine)
+{
+    setWindowTitle(Texts::FrameCaption);
+    setWindowIcon(programIcon());
+    resize(twips::toPixels(14280), twips::toPixels(8595));
+    setWindowState(Qt::WindowMaximized);
+
+    auto *client = new QWidget(this);
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The work area keeps Qt's workspace colour; an oversized content view is clipped, as
+    // it was sized from the screen, not from the work area.
+    m_workArea = new QMdiArea(client);
+    m_workArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_workArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(m_workArea, 1);
+
+    m_newsPanel = new QWidget(client);
+    m_newsPanel->setObjectName(QStringLiteral("newsPanel"));
+    m_newsPanel->setFixedHeight(twips::toPixels(NewsPanelHeight));
+    fill(m_newsPanel, QPalette::WindowText);
+    layout->addWidget(m_newsPanel);
+
+    m_statusStrip = new QFrame(client);
+    m_statusStrip->setObjectName(QStringLiteral("statusStrip"));
+    m_statusStrip->setFrameShape(QFrame::Box);
+    m_statusStrip->setFrameShadow(QFrame::Plain);
+    m_statusStrip->setFixedHeight(twips::toPixels(StatusStripHeight));
+    fill(m_statusStrip, QPalette::Button);
+    layout->addWidget(m_statusStrip);
+
+    setCentralWidget(client);
+
+    m_quitNoticeTransfer = new TransferControl(context.cookieJar(), m_newsPanel, transferTimeoutMs);
+    m_quitNoticeTransfer->setObjectName(QStringLiteral("quitNoticeTransfer"));
+
+    buildMenu();
+}
+
+MainForm::~MainForm()
+{
+    // Views and pages go before the browser profile.
+    delete m_newsStrip;
+    delete m_webForm;
+}
+
+void MainForm::buildMenu()
+{
+    // The rows stand in the order of the menu items.
+    const QList<CatalogueRow> &rows = PageCatalogue::menuRows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QAction *action = menuBar()->addAction(rows.at(i).caption);
+        action->setObjectName(rows.at(i).item);
+        const auto item = static_cast<MenuItem>(i);
+        connect(action, &QAction::triggered, this, [this, item] { showCataloguePage(item); });
+    }
+}
+
+void MainForm::load()
+{
+    // A lock that cannot be had for any other reason lets the copy run without the guard.
+    if (m_context.singleInstanceLock().take(Texts::AppTitle) ==
+        SingleInstanceLock::Result::HeldElsewhere) {
+        m_context.messages().information(QApplication::activeWindow(), Texts::MsgAlreadyRunning,
+                                         Texts::NoticeCaption);
+        endProgramAtOnce();
+    }
+
+    BrowserProfile &profile = m_engine.profile();
+    m_webForm = new WebForm(m_context, m_engine, profile.profile());
+    m_workArea->addSubWindow(m_webForm);
+    m_webForm->setHeartbeatInterval(10000);
+
+    const QSizeF screen = m_webForm->placeContentWindow();
+    const CatalogueRow &start = PageCatalogue::startPage();
+    m_webForm->browser()->navigate(StampedAddress(m_context, start.path), start.headers);
+    m_webForm->placeContentBrowser(screen);
+    m_webForm->show();
+
+    m_newsStrip = new BrowserView(m_engine, profile.profile(), m_newsPanel);
+    m_newsStrip->setObjectName(QStringLiteral("newsStrip"));
+    m_newsStrip->setGeometry(twips::rect(0, 0, NewsStripDesignWidth, NewsPanelHeight));
+    const float screenWidth = static_cast<float>(twips::screenSize().width());
+    m_newsStrip->resize(twips::toPixels(screenWidth), m_newsStrip->height());
+    // A headline that the user opens belongs in the content view: 33 pixels hold no article.
+    // The strip's own turning to its next page stays in the strip.
+    // A strip whose page stopped loads itself again once before it shows the notice.
+    m_newsStrip->browserPage()->setLinkTarget(m_webForm->browser()->page(), profile.userActions());
+    m_newsStrip->browserPage()->setReloadsAfterStop(1);
+    m_newsStrip->navigate(StampedAddress(m_context, QStringLiteral("SmallNews.asp")));
+}
+
+void MainForm::keepMaximized()
+{
+    const Qt::WindowStates state = windowState();
+    if (!(state & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        setWindowState(Qt::WindowMaximized);
+}
+
+void MainForm::unload()
+{
+    // No heartbeat may start beneath the quit notice and hold up the closing.
+    if (m_webForm)
+        m_webForm->setHeartbeatInterval(0);
+    SendQuitNotice(m_context, *m_quitNoticeTransfer);
+}
+
+void MainForm::closeEvent(QCloseEvent *event)
+{
+    if (m_unloading) {
+        // The first close request is still sending the quit notice and will finish the job.
+        event->ignore();
+        return;
+    }
+    m_unloading = true;
+    // The closed frame leaves the screen at once; the notice is waited for out of sight.
+    hide();
+    // Its pages end with it: none may show a box or play on behind the user's back.
+    for (BrowserView *view : {m_newsStrip, m_webForm ? m_webForm->browser() : nullptr}) {
+        if (view)
+            view->page()->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+    }
+    unload();
+    event->accept();
+}
+
+void MainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        keepMaximized();
+}
+
+void MainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    keepMaximized();
+}
+
+void MainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    keepMaximized();
+}
+
+void MainForm::showCataloguePage(MenuItem item)
+{
+    if (m_webForm)
+        m_webForm->showCataloguePage(item);
+}
+
+} // namespace kelvo

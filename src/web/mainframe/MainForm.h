@@ -1,0 +1,69 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include "net/TransferControl.h"
+#include "PageCatalogue.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QFrame;
+class QMdiArea;
+
+namespace kelvo {
+
+class AppContext;
+class BrowserEngine;
+class BrowserView;
+class WebForm;
+
+// The main frame after sign-in: the menu bar of the page catalogue, the content view as its
+// only child and the news strip along the bottom edge. It stays maximized, and its closing
+// sends the quit notice.
+class MainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // The quit notice's transfer control waits transferTimeoutMs at most.
+    MainForm(AppContext &context, BrowserEngine &engine, QWidget *parent = nullptr,
+             int transferTimeoutMs = TransferControl::DefaultTimeoutMs);
+    ~MainForm() override;
+
+    void load();
+    void keepMaximized();
+    void unload();
+
+    // A menu choice: the content view shows the item's page of the catalogue.
+    void showCataloguePage(MenuItem item);
+
+    // The content view and the news strip exist once the load has passed the guard.
+    WebForm *webForm() const { return m_webForm; }
+    BrowserView *newsStrip() const { return m_newsStrip; }
+    QMdiArea *workArea() const { return m_workArea; }
+    QWidget *newsPanel() const { return m_newsPanel; }
+    QFrame *statusStrip() const { return m_statusStrip; }
+    TransferControl &quitNoticeTransfer() const { return *m_quitNoticeTransfer; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildMenu();
+
+    AppContext &m_context;
+    BrowserEngine &m_engine;
+    QMdiArea *m_workArea = nullptr;
+    QWidget *m_newsPanel = nullptr;
+    QFrame *m_statusStrip = nullptr;
+    BrowserView *m_newsStrip = nullptr;
+    TransferControl *m_quitNoticeTransfer = nullptr;
+    WebForm *m_webForm = nullptr;
+    bool m_unloading = false;
+};
+
+} // namespace kelvo

@@ -1,0 +1,149 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "WebForm.h"
+
+#include "AppContext.h"
+#include "browser/BrowserPage.h"
+#include "browser/BrowserView.h"
+#include "net/TransferControl.h"
+#include "service/AccountRequests.h"
+#include "service/Addresses.h"
+#include "service/Texts.h"
+#include "widgets/Twips.h"
+
+#include <QCloseEvent>
+#include <QShortcut>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kelvo {
+
+WebForm::WebForm(AppContext &context, BrowserEngine &engine, QWebEngineProfile *profile,
+                 QWidget *parent)
+    : QMdiSubWindow(parent, Qt::FramelessWindowHint), m_context(context)
+{
+    setWindowTitle(Texts::ViewCaption);
+    setSystemMenu(nullptr);
+    setGeometry(twips::rect(0, 0, 4260, 1920));
+
+    m_browser = new BrowserView(engine, profile, this);
+    m_browser->setObjectName(QStringLiteral("browser"));
+    m_browser->setGeometry(twips::rect(120, 120, 3975, 1815));
+    connect(m_browser, &BrowserView::pageLoaded, this, &WebForm::onPageLoaded);
+
+    m_heartbeatTimer = new QTimer(this);
+    m_heartbeatTimer->setObjectName(QStringLiteral("heartbeatTimer"));
+    connect(m_heartbeatTimer, &QTimer::timeout, this, &WebForm::onHeartbeatTick);
+
+    m_heartbeatTransfer = new TransferControl(context.cookieJar(), this);
+    m_heartbeatTransfer->setObjectName(QStringLiteral("heartbeatTransfer"));
+
+    addShortcuts();
+}
+
+WebForm::~WebForm()
+{
+    // The browser goes before the profile that it uses.
+    delete m_browser;
+}
+
+QSizeF WebForm::placeContentWindow()
+{
+    move(x(), 0);
+    move(0, y());
+    const QSizeF screen = twips::screenSize();
+    const float w = static_cast<float>(screen.width());
+    const float h = static_cast<float>(screen.height());
+    resize(twips::toPixels(w), height());
+    resize(width(), twips::toPixels(h - 2100.0f));
+    return {w, h};
+}
+
+void WebForm::placeContentBrowser(QSizeF screen)
+{
+    const float w = static_cast<float>(screen.width());
+    const float h = static_cast<float>(screen.height());
+    m_browser->move(m_browser->x(), 0);
+    m_browser->move(0, m_browser->y());
+    m_browser->resize(twips::toPixels(w), m_browser->height());
+    m_browser->resize(m_browser->width(), twips::toPixels(h - 2100.0f));
+}
+
+void WebForm::showCataloguePage(MenuItem item)
+{
+    const CatalogueRow &row = PageCatalogue::row(item);
+    placeContentBrowser(placeContentWindow());
+    m_browser->navigate(StampedAddress(m_context, row.path), row.headers);
+    switch (row.followUp) {
+    case FollowUp::SetFullScreen:
+        m_browser->setFullScreen(true);
+        break;
+    case FollowUp::FocusBrowser:
+        m_browser->setFocus(Qt::OtherFocusReason);
+        break;
+    case FollowUp::None:
+        break;
+    }
+}
+
+void WebForm::setHeartbeatInterval(int ms)
+{
+    // Unlike a QTimer, interval 0 means the timer does not fire.
+    if (ms > 0) {
+        m_heartbeatTimer->setInterval(ms);
+        m_heartbeatTimer->start();
+    } else {
+        m_heartbeatTimer->stop();
+        m_heartbeatTimer->setInterval(0);
+    }
+}
+
+int WebForm::heartbeatInterval() const
+{
+    return m_heartbeatTimer->isActive() ? m_heartbeatTimer->interval() : 0;
+}
+
+void WebForm::onHeartbeatTick()
+{
+    // Waits in a local event loop; a tick that comes meanwhile sends nothing.
+    SendHeartbeat(m_context, *m_heartbeatTransfer);
+}
+
+void WebForm::onPageLoaded()
+{
+    m_browser->setContextMenuHandler([this] { return answerContextMenu(); });
+    m_documentBound = true;
+}
+
+bool WebForm::answerContextMenu()
+{
+    return false;
+}
+
+void WebForm::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+}
+
+void WebForm::addShortcuts()
+{
+    const auto add = [this](const QKeySequence &keys, auto slot) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    add(QKeySequence::ZoomIn, [this] { zoomBy(1.1); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { zoomBy(1.1); });
+    add(QKeySequence::ZoomOut, [this] { zoomBy(1 / 1.1); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { m_browser->setZoomFactor(1.0); });
+    add(QKeySequence::Refresh, [this] { m_browser->browserPage()->retry(); });
+}
+
+void WebForm::zoomBy(double factor)
+{
+    // The range that the browser accepts.
+    m_browser->setZoomFactor(std::clamp(m_browser->zoomFactor() * factor, 0.25, 5.0));
+}
+
+} // namespace kelvo

@@ -1,0 +1,64 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include "PageCatalogue.h"
+
+#include <QMdiSubWindow>
+#include <QSizeF>
+
+class QTimer;
+class QWebEngineProfile;
+
+namespace kelvo {
+
+class AppContext;
+class BrowserEngine;
+class BrowserView;
+class TransferControl;
+
+// The content view: the borderless child of the main frame that shows one page of the
+// service at a time and carries the heartbeat timer.
+class WebForm : public QMdiSubWindow
+{
+    Q_OBJECT
+public:
+    // The browser shows the pages of profile (the engine's persistent one).
+    WebForm(AppContext &context, BrowserEngine &engine, QWebEngineProfile *profile,
+            QWidget *parent = nullptr);
+    ~WebForm() override;
+
+    // Places the view by the screen size and returns that size (W, H) in twips.
+    QSizeF placeContentWindow();
+    void placeContentBrowser(QSizeF screen);
+    void showCataloguePage(MenuItem item);
+
+    // 0 (or less) keeps the timer from firing at all.
+    void setHeartbeatInterval(int ms);
+    int heartbeatInterval() const;
+
+    BrowserView *browser() const { return m_browser; }
+    TransferControl &heartbeatTransfer() const { return *m_heartbeatTransfer; }
+    // Whether a completed download has bound the document shown (M_Dom).
+    bool documentBound() const { return m_documentBound; }
+
+    void onHeartbeatTick();
+    void onPageLoaded();
+    bool answerContextMenu();
+
+protected:
+    // The view has no close box of its own: it closes only with the main frame.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void addShortcuts();
+    void zoomBy(double factor);
+
+    AppContext &m_context;
+    BrowserView *m_browser = nullptr;
+    QTimer *m_heartbeatTimer = nullptr;
+    TransferControl *m_heartbeatTransfer = nullptr;
+    bool m_documentBound = false;
+};
+
+} // namespace kelvo

@@ -1,0 +1,81 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace kelvo {
+class AppContext;
+}
+
+namespace kelvo::test {
+
+// One box as the program asked for it. The caption is what the presenter shows for it: the
+// program's title for a message and a question (ScreenMessages, tst_screenmessages).
+struct MessageBoxCall
+{
+    enum Kind
+    {
+        Message,
+        Information,
+        Question,
+    };
+    Kind kind = Message;
+    QString text;
+    QString caption;
+    QStringList buttons;   // a question's: yes, then no
+    QString defaultButton; // a question's no
+};
+
+struct SaveDialogCall
+{
+    QString folder;
+    QString fileName;
+};
+
+// Answers every box of a context at once, as a person pressing OK (or the default button)
+// would, and keeps what it showed. While it lives it is the context's presenter.
+class MessageRecorder
+{
+public:
+    explicit MessageRecorder(AppContext &context);
+    ~MessageRecorder();
+    MessageRecorder(const MessageRecorder &) = delete;
+    MessageRecorder &operator=(const MessageRecorder &) = delete;
+
+    QStringList texts() const;
+    const QList<MessageBoxCall> &shown() const { return m_shown; }
+    const QList<SaveDialogCall> &saveDialogs() const { return m_saveDialogs; }
+
+    // Runs while the box is up, before it is answered.
+    void onBox(std::function<void(const MessageBoxCall &)> callback) { m_onBox = callback; }
+    // Answers questions: the text of the button pressed (empty: the default).
+    void onQuestion(std::function<QString(const MessageBoxCall &)> answer)
+    {
+        m_onQuestion = answer;
+    }
+    // Answers save dialogs: the path chosen (empty: cancelled, as without an answer).
+    void onSaveDialog(std::function<QString(const SaveDialogCall &)> answer)
+    {
+        m_onSaveDialog = answer;
+    }
+
+private:
+    class Presenter;
+    void record(const MessageBoxCall &call);
+    QString answer(const MessageBoxCall &call);
+    QString choosePath(const SaveDialogCall &call);
+
+    AppContext &m_context;
+    QList<MessageBoxCall> m_shown;
+    QList<SaveDialogCall> m_saveDialogs;
+    std::function<void(const MessageBoxCall &)> m_onBox;
+    std::function<QString(const MessageBoxCall &)> m_onQuestion;
+    std::function<QString(const SaveDialogCall &)> m_onSaveDialog;
+};
+
+} // namespace kelvo::test

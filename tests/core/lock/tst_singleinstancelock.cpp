@@ -1,0 +1,416 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "lock/SingleInstanceLock.h"
+#include "MessageRecorder.h"
+#include "ScriptedHttpServer.h"
+#include "service/Texts.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace kelvo;
+
+class TestSingleInstanceLock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void secondCopyIsRefused();
+    void killedCopyFreesTheName();
+    void endedCopyFreesTheName();
+    void lockIsNotInheritedByChildren();
+    void otherUsersCopyDoesNotBlock();
+    void folderChoice_data();
+    void folderChoice();
+    void fallbackFolderIsPrivate();
+    void symlinkAtLockPathIsRefused();
+    void missingTemporaryFolderFallsBackToTmp();
+    void refusedFrameEndsAtOnce();
+    void lookAtTheName_data();
+    void lookAtTheName();
+    void lookInProgressRefusesNoCopy();
+    void releasedNameIsFree();
+
+private:
+    QProcessEnvironment childEnvironment(bool withRuntime = true) const;
+    // Starts a holder in lock mode and returns its first line of output.
+    QString startHolder(QProcess &process, const QProcessEnvironment &env,
+                        const QString &program = QStringLiteral(KELVO_MUTEX_HOLDER_EXE));
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_runtime;
+    QString m_tmp;
+};
+
+void TestSingleInstanceLock::initTestCase()
+{
+    test::prepareEnvironment();
+}
+
+void TestSingleInstanceLock::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    m_runtime = m_root->filePath(QStringLiteral("runtime"));
+    m_tmp = m_root->filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(m_runtime));
+    QVERIFY(QDir().mkpath(m_tmp));
+    QVERIFY(::chmod(QFile::encodeName(m_runtime).constData(), 0700) == 0);
+}
+
+QProcessEnvironment TestSingleInstanceLock::childEnvironment(bool withRuntime) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), m_tmp);
+    if (withRuntime)
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+    else
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    return env;
+}
+
+QString TestSingleInstanceLock::startHolder(QProcess &process, const QProcessEnvironment &env,
+                                            const QString &program)
+{
+    process.setProcessEnvironment(env);
+    process.start(program, {QStringLiteral("lock")});
+    if (!process.waitForStarted(5000))
+        return QStringLiteral("not started");
+    QDeadlineTimer deadline(5000);
+    while (!process.canReadLine() && !deadline.hasExpired())
+        process.waitForReadyRead(100);
+    return QString::fromUtf8(process.readLine()).trimmed();
+}
+
+void TestSingleInstanceLock::secondCopyIsRefused()
+{
+    QProcess first;
+    QProcess second;
+    QCOMPARE(startHolder(first, childEnvironment()), QStringLiteral("held"));
+    QCOMPARE(startHolder(second, childEnvironment()), QStringLiteral("refused elsewhere"));
+    QVERIFY(second.waitForFinished(5000));
+    // The running copy is not affected.
+    QCOMPARE(first.state(), QProcess::Running);
+    first.closeWriteChannel();
+    QVERIFY(first.waitForFinished(5000));
+    QCOMPARE(first.exitCode(), 0);
+}
+
+void TestSingleInstanceLock::killedCopyFreesTheName()
+{
+    QProcess first;
+    QCOMPARE(startHolder(first, childEnvironment()), QStringLiteral("held"));
+    first.kill();
+    QVERIFY(first.waitForFinished(5000));
+    // The dead copy's file is still there and must not matter.
+    QVERIFY(QFileInfo::exists(m_runtime + QStringLiteral("/Kelvo锐析系统.lock")));
+    QProcess next;
+    QCOMPARE(startHolder(next, childEnvironment()), QStringLiteral("held"));
+    next.closeWriteChannel();
+    QVERIFY(next.waitForFinished(5000));
+}
+
+void TestSingleInstanceLock::endedCopyFreesTheName()
+{
+    QProcess first;
+    QCOMPARE(startHolder(first, childEnvironment(false)), QStringLiteral("held"));
+    first.closeWriteChannel();
+    QVERIFY(first.waitForFinished(5000));
+    QProcess next;
+    QCOMPARE(startHolder(next, childEnvironment(false)), QStringLiteral("held"));
+    next.closeWriteChannel();
+    QVERIFY(next.waitForFinished(5000));
+}
+
+void TestSingleInstanceLock::lockIsNotInheritedByChildren()
+{
+    // A process started by a running copy (like the browser's helpers) must not keep the
+    // name taken once that copy has died.
+    QProcess first;
+    first.setProcessEnvironment(childEnvironment());
+    first.start(QStringLiteral(KELVO_MUTEX_HOLDER_EXE),
+                {QStringLiteral("lock"), QStringLiteral("spawn")});
+    QVERIFY(first.waitForStarted(5000));
+    QDeadlineTimer deadline(5000);
+    while (!first.canReadLine() && !deadline.hasExpired())
+        first.waitForReadyRead(100);
+    const QStringList held = QString::fromUtf8(first.readLine()).trimmed().split(QLatin1Char(' '));
+    QCOMPARE(held.value(0), QStringLiteral("held"));
+    const pid_t child = held.value(1).toInt();
+    QVERIFY(child > 0);
+    first.kill();
+    QVERIFY(first.waitForFinished(5000));
+    QCOMPARE(::kill(child, 0), 0); // the spawned child still lives
+
+    QProcess next;
+    const QString answer = startHolder(next, childEnvironment());
+    ::kill(child, SIGKILL);
+    QCOMPARE(answer, QStringLiteral("held"));
+    next.closeWriteChannel();
+    QVERIFY(next.waitForFinished(5000));
+}
+
+void TestSingleInstanceLock::otherUsersCopyDoesNotBlock()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to start a copy as another user");
+    QVERIFY(::chmod(QFile::encodeName(m_tmp).constData(), 01777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(m_root->path()).constData(), 0755) == 0);
+    // The build folder may not be open to the other user: run a copy of the holder from ours.
+    const QString holder = m_root->filePath(QStringLiteral("mutex-holder"));
+    QVERIFY(QFile::copy(QStringLiteral(KELVO_MUTEX_HOLDER_EXE), holder));
+    QVERIFY(::chmod(QFile::encodeName(holder).constData(), 0755) == 0);
+    QProcess other;
+    other.setChildProcessModifier([] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+    });
+    // Both see the same (our) runtime folder: the other user must not use it.
+    QCOMPARE(startHolder(other, childEnvironment(), holder), QStringLiteral("held"));
+    QVERIFY(QFileInfo(m_tmp + QStringLiteral("/kelvo-runtime-65534")).isDir());
+    QProcess mine;
+    QCOMPARE(startHolder(mine, childEnvironment()), QStringLiteral("held"));
+    mine.closeWriteChannel();
+    other.closeWriteChannel();
+    QVERIFY(mine.waitForFinished(5000));
+    QVERIFY(other.waitForFinished(5000));
+}
+
+void TestSingleInstanceLock::folderChoice_data()
+{
+    QTest::addColumn<QString>("runtimeKind");
+    QTest::addColumn<bool>("usesRuntime");
+    QTest::newRow("private runtime folder") << "private" << true;
+    QTest::newRow("unset") << "unset" << false;
+    QTest::newRow("empty") << "empty" << false;
+    QTest::newRow("open to others") << "open" << false;
+    QTest::newRow("symlink to a private folder") << "symlink" << false;
+    QTest::newRow("relative path") << "relative" << false;
+    QTest::newRow("missing") << "missing" << false;
+}
+
+void TestSingleInstanceLock::folderChoice()
+{
+    QFETCH(QString, runtimeKind);
+    QFETCH(bool, usesRuntime);
+    QString runtime = m_runtime;
+    if (runtimeKind == QLatin1String("open")) {
+        QVERIFY(::chmod(QFile::encodeName(m_runtime).constData(), 0755) == 0);
+    } else if (runtimeKind == QLatin1String("symlink")) {
+        runtime = m_root->filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(m_runtime, runtime));
+    } else if (runtimeKind == QLatin1String("relative")) {
+        runtime = QStringLiteral("runtime");
+    } else if (runtimeKind == QLatin1String("missing")) {
+        runtime = m_root->filePath(QStringLiteral("nowhere"));
+    } else if (runtimeKind == QLatin1String("empty")) {
+        runtime.clear();
+    }
+    if (runtimeKind == QLatin1String("unset"))
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    qputenv("TMPDIR", QFile::encodeName(m_tmp));
+
+    const QString folder = SingleInstanceLock::folder();
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("TMPDIR");
+    const QString fallback = m_tmp + QStringLiteral("/kelvo-runtime-%1").arg(::geteuid());
+    QCOMPARE(folder, usesRuntime ? m_runtime : fallback);
+}
+
+void TestSingleInstanceLock::fallbackFolderIsPrivate()
+{
+    QProcess holder;
+    QCOMPARE(startHolder(holder, childEnvironment(false)), QStringLiteral("held"));
+    const QByteArray folder =
+        QFile::encodeName(m_tmp + QStringLiteral("/kelvo-runtime-%1").arg(::geteuid()));
+    struct stat st;
+    QCOMPARE(::lstat(folder.constData(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(st.st_mode & 0777, 0700u);
+    QCOMPARE(st.st_uid, ::geteuid());
+    const QByteArray file = folder + QFile::encodeName(QStringLiteral("/Kelvo锐析系统.lock"));
+    QCOMPARE(::lstat(file.constData(), &st), 0);
+    QCOMPARE(st.st_mode & 077, 0u);
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(5000));
+
+    // A fallback folder that someone else opened up is not used.
+    QVERIFY(::chmod(folder.constData(), 0777) == 0);
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(m_tmp));
+    SingleInstanceLock lock;
+    const SingleInstanceLock::Result refused = lock.take(QStringLiteral("open-folder"));
+    qunsetenv("TMPDIR");
+    QCOMPARE(refused, SingleInstanceLock::Result::Failed);
+}
+
+void TestSingleInstanceLock::symlinkAtLockPathIsRefused()
+{
+    const QString target = m_root->filePath(QStringLiteral("victim"));
+    QVERIFY(QFile::link(target, m_runtime + QStringLiteral("/planted.lock")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+    SingleInstanceLock lock;
+    const SingleInstanceLock::Result result = lock.take(QStringLiteral("planted"));
+    qunsetenv("XDG_RUNTIME_DIR");
+    QCOMPARE(result, SingleInstanceLock::Result::Failed);
+    QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestSingleInstanceLock::missingTemporaryFolderFallsBackToTmp()
+{
+    // Qt reports a TMPDIR that does not exist as an empty path: the fallback must not then
+    // land in the root folder.
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(m_tmp + QStringLiteral("/missing")));
+    const QString folder = SingleInstanceLock::folder();
+    qunsetenv("TMPDIR");
+    const QString tmpFallback = QStringLiteral("/tmp/kelvo-runtime-%1").arg(::geteuid());
+    QVERIFY2(folder.isEmpty() || folder == tmpFallback, qPrintable(folder));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/kelvo-runtime-%1").arg(::geteuid())));
+}
+
+void TestSingleInstanceLock::refusedFrameEndsAtOnce()
+{
+    test::ScriptedHttpServer service;
+    QVERIFY(service.listen());
+    service.setBody("ok");
+
+    QProcess first;
+    QCOMPARE(startHolder(first, childEnvironment()), QStringLiteral("held"));
+
+    QProcess frame;
+    QProcessEnvironment env = childEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    frame.setProcessEnvironment(env);
+    frame.start(QStringLiteral(KELVO_MUTEX_HOLDER_EXE),
+                {QStringLiteral("frame"), service.baseUrl()});
+    QVERIFY(frame.waitForStarted(5000));
+    QVERIFY(frame.waitForFinished(30000));
+    QCOMPARE(frame.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(frame.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(frame.readAllStandardOutput())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines, QStringList{QStringLiteral("box %1|%2|%3")
+                                    .arg(Texts::NoticeCaption, Texts::MsgAlreadyRunning)
+                                    .arg(int(test::MessageBoxCall::Information))});
+    // No start page, no news strip, no quit notice.
+    QTest::qWait(300);
+    QCOMPARE(service.requestCount(), 0);
+
+    first.closeWriteChannel();
+    QVERIFY(first.waitForFinished(5000));
+}
+
+void TestSingleInstanceLock::lookAtTheName_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("never taken") << "never" << false;
+    QTest::newRow("held by another copy") << "held" << true;
+    QTest::newRow("held by a copy that died") << "died" << false;
+    QTest::newRow("held by this process") << "self" << false;
+    QTest::newRow("no trusted folder") << "untrusted" << true;
+}
+
+void TestSingleInstanceLock::lookAtTheName()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, taken);
+    const QString name = QStringLiteral("look-") + QString::fromLatin1(QTest::currentDataTag());
+    const QString file = m_runtime + QLatin1Char('/') + Texts::AppTitle + ".lock";
+    QProcess holder;
+    if (state == QLatin1String("held") || state == QLatin1String("died")) {
+        QCOMPARE(startHolder(holder, childEnvironment()), QStringLiteral("held"));
+        if (state == QLatin1String("died")) {
+            holder.kill();
+            QVERIFY(holder.waitForFinished(5000));
+        }
+    }
+    if (state == QLatin1String("untrusted")) {
+        // Both the runtime folder and the fallback are open to others.
+        const QString fallback = m_tmp + QStringLiteral("/kelvo-runtime-%1").arg(::geteuid());
+        QVERIFY(QDir().mkpath(fallback));
+        QVERIFY(::chmod(QFile::encodeName(fallback).constData(), 0777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_runtime).constData(), 0755) == 0);
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+    qputenv("TMPDIR", QFile::encodeName(m_tmp));
+    SingleInstanceLock lock; // this process's
+    if (state == QLatin1String("self"))
+        QCOMPARE(lock.take(name), SingleInstanceLock::Result::Taken);
+    const QString looked = state == QLatin1String("self") ? name : Texts::AppTitle;
+    const bool result = lock.isHeldElsewhere(looked);
+    const bool again = lock.isHeldElsewhere(looked);
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("TMPDIR");
+    QCOMPARE(result, taken);
+    QCOMPARE(again, taken);
+    // A look creates nothing.
+    if (state == QLatin1String("never"))
+        QVERIFY(!QFileInfo::exists(file));
+    if (holder.state() == QProcess::Running) {
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(5000));
+    }
+}
+
+void TestSingleInstanceLock::lookInProgressRefusesNoCopy()
+{
+    // Another copy's look holds the name for a moment, as a shared lock: a copy taking the
+    // name just then waits it out instead of being refused.
+    const QByteArray path = QFile::encodeName(m_runtime + QStringLiteral("/look.lock"));
+    const int look = ::open(path.constData(), O_RDWR | O_CREAT, 0600);
+    QVERIFY(look >= 0);
+    QCOMPARE(::flock(look, LOCK_SH | LOCK_NB), 0);
+    std::thread lookEnds([look] {
+        ::usleep(2000);
+        ::flock(look, LOCK_UN);
+        ::close(look);
+    });
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+    SingleInstanceLock lock;
+    const SingleInstanceLock::Result result = lock.take(QStringLiteral("look"));
+    qunsetenv("XDG_RUNTIME_DIR");
+    lookEnds.join();
+    QCOMPARE(result, SingleInstanceLock::Result::Taken);
+}
+
+void TestSingleInstanceLock::releasedNameIsFree()
+{
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+    SingleInstanceLock lock;
+    QCOMPARE(lock.take(QStringLiteral("released")), SingleInstanceLock::Result::Taken);
+    // Another open of the file stands for another copy.
+    const QByteArray path = QFile::encodeName(m_runtime + QStringLiteral("/released.lock"));
+    const int other = ::open(path.constData(), O_RDWR);
+    QVERIFY(other >= 0);
+    QVERIFY(::flock(other, LOCK_EX | LOCK_NB) != 0);
+    // A name that the object does not hold changes nothing.
+    lock.release(QStringLiteral("other"));
+    QVERIFY(::flock(other, LOCK_EX | LOCK_NB) != 0);
+    lock.release(QStringLiteral("released"));
+    const bool heldElsewhere = lock.isHeldElsewhere(QStringLiteral("released"));
+    qunsetenv("XDG_RUNTIME_DIR");
+    QVERIFY(!heldElsewhere);
+    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+}
+
+QTEST_GUILESS_MAIN(TestSingleInstanceLock)
+#include "tst_singleinstancelock.moc"

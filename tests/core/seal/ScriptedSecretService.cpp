@@ -1,0 +1,276 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "ScriptedSecretService.h"
+
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QTimer>
+
+namespace kelvo::keyringtest {
+namespace {
+
+const QString ServicePath = QStringLiteral("/org/freedesktop/secrets");
+const QString CollectionPath = QStringLiteral("/org/freedesktop/secrets/collection/login");
+const QString AliasPath = QStringLiteral("/org/freedesktop/secrets/aliases/default");
+const QString SessionPrefix = QStringLiteral("/org/freedesktop/secrets/session/");
+const QString PromptPrefix = QStringLiteral("/org/freedesktop/secrets/prompt/");
+const QString PromptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
+const QString None = QStringLiteral("/");
+const QString NoObject = QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
+const QString IsLocked = QStringLiteral("org.freedesktop.Secret.Error.IsLocked");
+
+using Paths = QList<QDBusObjectPath>;
+
+QVariant objectPath(const QString &path)
+{
+    return QVariant::fromValue(QDBusObjectPath(path));
+}
+
+bool carries(const SecretServiceAttributes &attributes, const SecretServiceAttributes &wanted)
+{
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        if (!attributes.contains(it.key()) || attributes.value(it.key()) != it.value())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ScriptedSecretService::ScriptedSecretService(Keyring keyring, User user, int answerAfterMs)
+    : m_keyring(keyring), m_user(user), m_answerAfterMs(answerAfterMs),
+      m_hasDefault(keyring != Keyring::NoDefault), m_locked(keyring == Keyring::Locked)
+{
+    static int connections = 0;
+    m_connectionName = QStringLiteral("scripted-secrets-%1").arg(++connections);
+    registerSecretServiceTypes();
+}
+
+ScriptedSecretService::~ScriptedSecretService()
+{
+    QDBusConnection::disconnectFromBus(m_connectionName);
+}
+
+bool ScriptedSecretService::start(const QString &busAddress)
+{
+    QDBusConnection connection = QDBusConnection::connectToBus(busAddress, m_connectionName);
+    return connection.isConnected() &&
+           connection.registerVirtualObject(ServicePath, this, QDBusConnection::SubPath) &&
+           connection.registerService(QStringLiteral("org.freedesktop.secrets"));
+}
+
+void ScriptedSecretService::addItem(const Item &item)
+{
+    storeItem(item);
+}
+
+bool ScriptedSecretService::handleMessage(const QDBusMessage &message, const QDBusConnection &)
+{
+    if (message.type() != QDBusMessage::MethodCallMessage)
+        return false;
+    const QString path = message.path();
+    m_log << message.interface() + QLatin1Char('.') + message.member() + QLatin1Char(' ') + path;
+    if (path.startsWith(PromptPrefix)) {
+        prompt(message);
+        return true;
+    }
+    if (!m_open.isEmpty())
+        ++m_callsDuringPrompts;
+    if (path == ServicePath)
+        service(message);
+    else if (path == CollectionPath || path == AliasPath)
+        collection(message);
+    else if (m_items.contains(path))
+        item(message);
+    else
+        fail(message, NoObject, QStringLiteral("Object does not exist at path"));
+    return true;
+}
+
+void ScriptedSecretService::reply(const QDBusMessage &message, const QVariantList &arguments)
+{
+    bus().send(message.createReply(arguments));
+}
+
+void ScriptedSecretService::fail(const QDBusMessage &message, const QString &name,
+                                 const QString &text)
+{
+    bus().send(message.createErrorReply(name, text));
+}
+
+void ScriptedSecretService::service(const QDBusMessage &message)
+{
+    const QString method = message.member();
+    const QVariantList arguments = message.arguments();
+    if (method == QLatin1String("OpenSession")) {
+        if (arguments.value(0).toString() != QLatin1String("plain")) {
+            fail(message, QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
+                 QStringLiteral("Algorithm not supported"));
+            return;
+        }
+        reply(message, {QVariant::fromValue(QDBusVariant(QString())),
+                        objectPath(SessionPrefix + QString::number(++m_counter))});
+    } else if (method == QLatin1String("SearchItems")) {
+        const auto wanted = qdbus_cast<SecretServiceAttributes>(arguments.value(0));
+        Paths found;
+        for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+            if (carries(it->attributes, wanted))
+                found << QDBusObjectPath(it.key());
+        }
+        const Paths none;
+        reply(message, {QVariant::fromValue(m_locked ? none : found),
+                        QVariant::fromValue(m_locked ? found : none)});
+    } else if (method == QLatin1String("ReadAlias")) {
+        const bool known =
+            arguments.value(0).toString() == QLatin1String("default") && m_hasDefault;
+        reply(message, {objectPath(known ? CollectionPath : None)});
+    } else if (method == QLatin1String("CreateCollection")) {
+        if (m_hasDefault) {
+            reply(message, {objectPath(CollectionPath), objectPath(None)});
+            return;
+        }
+        reply(message, {objectPath(None), objectPath(makePrompt([this] {
+                            m_hasDefault = true;
+                            m_locked = false;
+                            return objectPath(CollectionPath);
+                        }))});
+    } else if (method == QLatin1String("Unlock")) {
+        const auto objects = qdbus_cast<Paths>(arguments.value(0));
+        if (!m_locked) {
+            reply(message, {QVariant::fromValue(objects), objectPath(None)});
+            return;
+        }
+        reply(message, {QVariant::fromValue(Paths()), objectPath(makePrompt([this, objects] {
+                            m_locked = false;
+                            return QVariant::fromValue(objects);
+                        }))});
+    } else {
+        fail(message, NoObject, QStringLiteral("No such method"));
+    }
+}
+
+void ScriptedSecretService::collection(const QDBusMessage &message)
+{
+    if (!m_hasDefault) {
+        fail(message, NoObject, QStringLiteral("Object does not exist at path"));
+        return;
+    }
+    if (message.member() != QLatin1String("CreateItem")) {
+        fail(message, NoObject, QStringLiteral("No such method"));
+        return;
+    }
+    if (m_locked) {
+        fail(message, IsLocked, QStringLiteral("Cannot create an item in a locked collection"));
+        return;
+    }
+    const QVariantList arguments = message.arguments();
+    const auto properties = qdbus_cast<QVariantMap>(arguments.value(0));
+    const auto secret = qdbus_cast<SecretServiceValue>(arguments.value(1));
+    Item item{properties.value(QStringLiteral("org.freedesktop.Secret.Item.Label")).toString(),
+              qdbus_cast<SecretServiceAttributes>(
+                  properties.value(QStringLiteral("org.freedesktop.Secret.Item.Attributes"))),
+              secret.value, secret.contentType};
+    if (m_keyring == Keyring::AsksPerItem) {
+        reply(message,
+              {objectPath(None),
+               objectPath(makePrompt([this, item] { return objectPath(storeItem(item)); }))});
+        return;
+    }
+    reply(message, {objectPath(storeItem(item)), objectPath(None)});
+}
+
+void ScriptedSecretService::item(const QDBusMessage &message)
+{
+    if (message.member() != QLatin1String("GetSecret")) {
+        fail(message, NoObject, QStringLiteral("No such method"));
+        return;
+    }
+    if (m_locked) {
+        fail(message, IsLocked, QStringLiteral("Cannot get secret of a locked object"));
+        return;
+    }
+    const Item &stored = m_items[message.path()];
+    const auto session = qdbus_cast<QDBusObjectPath>(message.arguments().value(0));
+    reply(message,
+          {QVariant::fromValue(SecretServiceValue{session, {}, stored.value, stored.contentType})});
+}
+
+void ScriptedSecretService::prompt(const QDBusMessage &message)
+{
+    const QString path = message.path();
+    if (!m_prompts.contains(path)) {
+        fail(message, NoObject, QStringLiteral("Object does not exist at path"));
+        return;
+    }
+    if (message.member() == QLatin1String("Prompt")) {
+        ++m_promptsShown;
+        if (!m_open.contains(path))
+            m_open << path;
+        if (m_user == User::NeverSeesThePrompt)
+            return; // taken, never answered
+        reply(message, {});
+        answerLater(path);
+    } else if (message.member() == QLatin1String("Dismiss")) {
+        reply(message, {});
+        complete(path, true, QString());
+    } else {
+        fail(message, NoObject, QStringLiteral("No such method"));
+    }
+}
+
+QString ScriptedSecretService::makePrompt(std::function<QVariant()> action)
+{
+    const QString path = PromptPrefix + QString::number(++m_counter);
+    m_prompts.insert(path, std::move(action));
+    return path;
+}
+
+void ScriptedSecretService::answerLater(const QString &prompt)
+{
+    QTimer::singleShot(m_answerAfterMs, Qt::PreciseTimer, this, [this, prompt] {
+        if (!m_prompts.contains(prompt))
+            return; // dismissed meanwhile
+        switch (m_user) {
+        case User::Answers:
+            complete(prompt, false, m_prompts.value(prompt)());
+            break;
+        case User::Dismisses:
+            complete(prompt, true, QString());
+            break;
+        case User::KeyringQuits:
+            // Its prompts end with it.
+            m_prompts.clear();
+            m_open.clear();
+            QDBusConnection::disconnectFromBus(m_connectionName);
+            break;
+        case User::NeverSeesThePrompt:
+            break;
+        }
+    });
+}
+
+void ScriptedSecretService::complete(const QString &prompt, bool dismissed, const QVariant &result)
+{
+    if (!m_prompts.remove(prompt))
+        return;
+    m_open.removeAll(prompt);
+    QDBusMessage completed =
+        QDBusMessage::createSignal(prompt, PromptInterface, QStringLiteral("Completed"));
+    completed << dismissed << QVariant::fromValue(QDBusVariant(result));
+    bus().send(completed);
+}
+
+QString ScriptedSecretService::storeItem(const Item &item)
+{
+    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+        if (it->attributes == item.attributes) {
+            *it = item;
+            return it.key();
+        }
+    }
+    const QString path = CollectionPath + QLatin1Char('/') + QString::number(++m_counter);
+    m_items.insert(path, item);
+    return path;
+}
+
+} // namespace kelvo::keyringtest

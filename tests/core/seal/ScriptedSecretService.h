@@ -1,0 +1,92 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include "seal/SecretServiceValue.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QMap>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+namespace kelvo::keyringtest {
+
+// A Secret Service of the test's own on a private bus, as gnome-keyring behaves: one
+// collection that is the default (or none yet), items in memory, and prompts that a script
+// answers in place of the user, some time after the keyring has shown them.
+class ScriptedSecretService : public QDBusVirtualObject
+{
+public:
+    enum class Keyring
+    {
+        NoDefault,   // no default collection yet: storing means choosing a keyring password
+        Locked,      // the default collection is locked
+        AsksPerItem, // unlocked, but every new item needs the user's consent
+    };
+    enum class User
+    {
+        Answers,            // after answerAfterMs
+        Dismisses,          // after answerAfterMs
+        KeyringQuits,       // after answerAfterMs the keyring's process ends
+        NeverSeesThePrompt, // the keyring does not even acknowledge showing it
+    };
+    struct Item
+    {
+        QString label;
+        SecretServiceAttributes attributes;
+        QByteArray value;
+        QString contentType;
+    };
+
+    ScriptedSecretService(Keyring keyring, User user, int answerAfterMs);
+    ~ScriptedSecretService() override;
+    // Connects to the bus and takes the service's name.
+    bool start(const QString &busAddress);
+
+    void addItem(const Item &item);
+    QList<Item> items() const { return m_items.values(); }
+    int promptsShown() const { return m_promptsShown; }
+    int promptsOpen() const { return int(m_open.size()); }
+    // Requests that arrived while one of the keyring's prompts was on the screen.
+    int callsDuringPrompts() const { return m_callsDuringPrompts; }
+    // Every call received, "Interface.Method path", for messages of failed checks.
+    QString log() const { return m_log.join(QLatin1Char('\n')); }
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
+
+private:
+    QDBusConnection bus() const { return QDBusConnection(m_connectionName); }
+    void reply(const QDBusMessage &message, const QVariantList &arguments);
+    void fail(const QDBusMessage &message, const QString &name, const QString &text);
+    // A prompt that does `action` once answered; its path.
+    QString makePrompt(std::function<QVariant()> action);
+    void complete(const QString &prompt, bool dismissed, const QVariant &result);
+    void answerLater(const QString &prompt);
+
+    void service(const QDBusMessage &message);
+    void collection(const QDBusMessage &message);
+    void item(const QDBusMessage &message);
+    void prompt(const QDBusMessage &message);
+    QString storeItem(const Item &item);
+
+    Keyring m_keyring;
+    User m_user;
+    int m_answerAfterMs;
+    QString m_connectionName;
+    bool m_hasDefault;
+    bool m_locked;
+    QMap<QString, Item> m_items;
+    QMap<QString, std::function<QVariant()>> m_prompts; // made, not yet completed
+    QStringList m_open;                                 // shown, not yet completed
+    int m_promptsShown = 0;
+    int m_callsDuringPrompts = 0;
+    int m_counter = 0;
+    QStringList m_log;
+};
+
+} // namespace kelvo::keyringtest

@@ -1,0 +1,76 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "FormsFixture.h"
+
+#include "service/Texts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+
+namespace kelvo::test {
+
+SignInFixture::SignInFixture()
+    : mainFrame(context, QStringLiteral(KELVO_MAINFRAME_MODULE)), flow(context, mainFrame)
+{}
+
+void prepareFormsEnvironment()
+{
+    static QTemporaryDir runtime;
+    if (runtime.isValid())
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+}
+
+QWidget *loadedMainFrame()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("kelvo::MainForm"))
+            return w;
+    return nullptr;
+}
+
+bool mainFrameShown()
+{
+    const QWidget *frame = loadedMainFrame();
+    return frame && frame->isVisible();
+}
+
+QString closedPortRoot()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+}
+
+void deleteClosedWindows()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+void closeAllWindows()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == loadedMainFrame())
+            w->hide();
+        else
+            w->close();
+    }
+    deleteClosedWindows();
+}
+
+QStringList accountRequests(const QStringList &log)
+{
+    QStringList out;
+    for (const QString &line : log)
+        if (line.contains(QLatin1String(" GET /soft.asp")))
+            out << line;
+    return out;
+}
+
+} // namespace kelvo::test

@@ -1,0 +1,48 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include "MainFrameLoader.h"
+#include "MessageRecorder.h"
+#include "signin/SignInFlow.h"
+#include "TestContext.h"
+
+#include <QStringList>
+#include <QWidget>
+
+namespace kelvo::test {
+
+// The program as main puts it together: a context of the test's own, the loader of this
+// build's main frame module and the flow of the account windows.
+struct SignInFixture
+{
+    SignInFixture();
+    TestContext context;
+    MainFrameLoader mainFrame;
+    SignInFlow flow;
+};
+
+// After prepareEnvironment(): a private runtime folder, so the single-instance lock of the
+// main frame is this test's own and never meets a running client or another test.
+void prepareFormsEnvironment();
+
+// Closing the main frame sends the quit notice, so tests hide it instead of closing it, and ask
+// whether a sign-in showed it. It lives in its module, so tests find it among the top-level
+// windows by its class.
+QWidget *loadedMainFrame();
+bool mainFrameShown();
+
+// A loopback root where nothing listens: the transfer fails at once.
+QString closedPortRoot();
+
+// Lets windows closed with WA_DeleteOnClose go away.
+void deleteClosedWindows();
+
+// Closes every top-level window left by a test, so the next one starts with none; the main
+// frame is only hidden.
+void closeAllWindows();
+
+// Lines of the demo service's log that are sign-in or sign-up requests.
+QStringList accountRequests(const QStringList &log);
+
+} // namespace kelvo::test

@@ -1,0 +1,566 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "CloseBoxChild.h"
+#include "DemoService.h"
+#include "FormsFixture.h"
+#include "ScriptedHttpServer.h"
+#include "TestEnvironment.h"
+
+#include "service/AccountRequests.h"
+#include "service/Addresses.h"
+#include "service/Texts.h"
+#include "signin/Login.h"
+#include "signin/RegUser.h"
+#include "store/RememberedSignIn.h"
+#include "widgets/ClickArea.h"
+#include "widgets/ToggleLabel.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTimer>
+#include <QtTest>
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+namespace {
+
+const QString DemoUser = QStringLiteral("demouser");
+const QString DemoPassword = QStringLiteral("demopass");
+
+} // namespace
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void windowSettings();
+    void accessibleControls_data();
+    void accessibleControls();
+    void loadFillsFromRememberedValues_data();
+    void loadFillsFromRememberedValues();
+    void fieldChecks_data();
+    void fieldChecks();
+    void toggleAlternates_data();
+    void toggleAlternates();
+    void rememberedValuesAtSignIn_data();
+    void rememberedValuesAtSignIn();
+    void signInOkOpensMainFrame();
+    void replyMessages_data();
+    void replyMessages();
+    void failedTransferShowsUnreachable();
+    void typingWhileWaitingDoesNotChangeWhoSignsIn();
+    void enterDoesNotSignIn();
+    void secondClickEndsFirstSilently();
+    void closingWhileWaitingEndsSilently();
+    void signUpAreaOpensRegUser();
+    void closeBoxEndsProgram();
+
+private:
+    Login &openLogin();
+    RememberedSignIn remembered() { return ReadRememberedSignIn(m_fixture.context); }
+
+    DemoService m_service;
+    SignInFixture m_fixture;
+};
+
+Login &TestLogin::openLogin()
+{
+    Login &login = m_fixture.flow.login();
+    login.show();
+    return login;
+}
+
+void TestLogin::initTestCase()
+{
+    QVERIFY(m_service.start({.demoUser = DemoUser, .demoPassword = DemoPassword}));
+}
+
+void TestLogin::cleanupTestCase()
+{
+    if (QWidget *frame = loadedMainFrame())
+        frame->close();
+    deleteClosedWindows();
+}
+
+void TestLogin::init()
+{
+    closeAllWindows();
+    m_fixture.context.renewProgramFolder();
+    m_fixture.context.setServiceRoot(m_service.baseUrl());
+    m_service.clearLog();
+    m_fixture.context.setSignedInUser(QString());
+}
+
+void TestLogin::cleanup()
+{
+    closeAllWindows();
+}
+
+void TestLogin::windowSettings()
+{
+    Login &login = openLogin();
+    QCOMPARE(login.windowTitle(), QStringLiteral("岚拓Kelvo锐析系统"));
+    QCOMPARE(login.size(), QSize(574, 361)); // 8610 x 5415 twips
+    QCOMPARE(login.minimumSize(), login.maximumSize());
+    const Qt::WindowFlags flags = login.windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(!login.windowIcon().isNull());
+
+    for (QLineEdit *box : {login.userNameBox(), login.passwordBox()}) { // 12 characters at most
+        box->setText(QStringLiteral("abcdefghijklmn"));
+        QCOMPARE(box->text(), QStringLiteral("abcdefghijkl"));
+        box->clear();
+    }
+    QCOMPARE(login.userNameBox()->echoMode(), QLineEdit::Normal);
+    QCOMPARE(login.passwordBox()->echoMode(), QLineEdit::Password);
+    QCOMPARE(login.passwordBox()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                     login.passwordBox()),
+             int('*'));
+    QCOMPARE(login.userNameBox()->palette().color(QPalette::Base), QColor(224, 224, 224));
+    QVERIFY(login.passwordBox()->font().bold());
+    QCOMPARE(login.rememberToggle()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+    QCOMPARE(login.rememberToggle()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(login.signInArea()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(login.signUpArea()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(login.userNameBox()->nextInFocusChain(), login.passwordBox());
+    QCOMPARE(login.focusWidget(), login.userNameBox());
+
+    // Centred on the screen.
+    const QRect screen = login.screen()->geometry();
+    QVERIFY(qAbs(login.geometry().center().x() - screen.center().x()) <= 40);
+    QVERIFY(qAbs(login.geometry().center().y() - screen.center().y()) <= 40);
+}
+
+void TestLogin::accessibleControls_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("role");
+    QTest::newRow("Uname") << "Uname"
+                           << "用户名" << int(QAccessible::EditableText);
+    QTest::newRow("Upass") << "Upass"
+                           << "密码" << int(QAccessible::EditableText);
+    QTest::newRow("RemUser") << "RemUser"
+                             << "记住密码" << int(QAccessible::CheckBox);
+    QTest::newRow("LoginBtn") << "LoginBtn"
+                              << "登录" << int(QAccessible::Button);
+    QTest::newRow("RegBtn") << "RegBtn"
+                            << "注册" << int(QAccessible::Button);
+}
+
+void TestLogin::accessibleControls()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(int, role);
+    Login &login = openLogin();
+    const QHash<QString, QWidget *> controls{{"Uname", login.userNameBox()},
+                                             {"Upass", login.passwordBox()},
+                                             {"RemUser", login.rememberToggle()},
+                                             {"LoginBtn", login.signInArea()},
+                                             {"RegBtn", login.signUpArea()}};
+    QWidget *widget = controls.value(control);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(int(iface->role()), role);
+    if (control == "RemUser") {
+        QVERIFY(!iface->state().checked);
+        login.toggleRemember();
+        QVERIFY(iface->state().checked);
+    }
+}
+
+void TestLogin::loadFillsFromRememberedValues_data()
+{
+    QTest::addColumn<bool>("haveFile");
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<QString>("storedPass");
+    QTest::addColumn<QString>("storedMark");
+    QTest::addColumn<QString>("shownName");
+    QTest::addColumn<QString>("shownMark");
+    QTest::newRow("no file") << false << ""
+                             << ""
+                             << ""
+                             << ""
+                             << "";
+    QTest::newRow("remembered") << true << "alice"
+                                << "p@ss w0rd"
+                                << "√"
+                                << "alice"
+                                << "√";
+    QTest::newRow("remembering off") << true << ""
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("other mark text") << true << "bob"
+                                     << "x"
+                                     << "yes"
+                                     << "bob"
+                                     << "yes";
+    QTest::newRow("name over 12") << true << "abcdefghijklmnop"
+                                  << "pw"
+                                  << "√"
+                                  << "abcdefghijkl"
+                                  << "√";
+}
+
+void TestLogin::loadFillsFromRememberedValues()
+{
+    QFETCH(bool, haveFile);
+    QFETCH(QString, storedName);
+    QFETCH(QString, storedPass);
+    QFETCH(QString, storedMark);
+    QFETCH(QString, shownName);
+    QFETCH(QString, shownMark);
+    if (haveFile)
+        WriteRememberedSignIn(m_fixture.context, storedName, storedPass, storedMark);
+    Login &login = openLogin();
+    QCOMPARE(login.userNameBox()->text(), shownName);
+    QCOMPARE(login.passwordBox()->text(), storedPass);
+    QCOMPARE(login.rememberToggle()->text(), shownMark);
+    QCOMPARE(login.focusWidget(), login.userNameBox());
+}
+
+void TestLogin::fieldChecks_data()
+{
+    QTest::addColumn<QString>("uname");
+    QTest::addColumn<QString>("upass");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("focusInUpass");
+    const QString name = Texts::MsgEnterUserName;
+    const QString pass = Texts::MsgEnterPassword;
+    QTest::newRow("both empty") << ""
+                                << "" << name << false;
+    QTest::newRow("name blanks, pass empty") << "   "
+                                             << "" << name << false;
+    QTest::newRow("name blanks") << "   "
+                                 << "secret" << name << false;
+    QTest::newRow("pass empty") << "alice"
+                                << "" << pass << true;
+    QTest::newRow("pass blanks") << "alice"
+                                 << "    " << pass << true;
+}
+
+void TestLogin::fieldChecks()
+{
+    QFETCH(QString, uname);
+    QFETCH(QString, upass);
+    QFETCH(QString, message);
+    QFETCH(bool, focusInUpass);
+    MessageRecorder boxes(m_fixture.context);
+    Login &login = openLogin();
+    login.toggleRemember(); // remembering on: a failed check still writes nothing
+    login.userNameBox()->setText(uname);
+    login.passwordBox()->setText(upass);
+    QWidget *focusDuringBox = nullptr;
+    boxes.onBox([&](const MessageBoxCall &) { focusDuringBox = login.focusWidget(); });
+
+    QTest::mouseClick(login.signInArea(), Qt::LeftButton);
+
+    QCOMPARE(boxes.texts(), QStringList{message});
+    QCOMPARE(boxes.shown().first().caption, Texts::AppTitle);
+    QCOMPARE(boxes.shown().first().kind, MessageBoxCall::Message);
+    QCOMPARE(focusDuringBox, login.userNameBox()); // moved only after the box
+    QCOMPARE(login.focusWidget(), focusInUpass ? login.passwordBox() : login.userNameBox());
+    QVERIFY(!m_fixture.context.iniExists());
+    QVERIFY(accountRequests(m_service.log()).isEmpty());
+    QCOMPARE(login.userNameBox()->text(), uname);
+    QCOMPARE(login.passwordBox()->text(), upass);
+}
+
+void TestLogin::toggleAlternates_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("off") << "" << QStringList{"√", "", "√"};
+    QTest::newRow("on") << "√" << QStringList{"", "√", ""};
+    QTest::newRow("other text") << "yes" << QStringList{"", "√", ""};
+}
+
+void TestLogin::toggleAlternates()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, captions);
+    WriteRememberedSignIn(m_fixture.context, QStringLiteral("carol"), QStringLiteral("pw"), stored);
+    const QByteArray before = [&] {
+        QFile f(m_fixture.context.iniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    Login &login = openLogin();
+    QCOMPARE(login.rememberToggle()->text(), stored);
+    for (const QString &caption : captions) {
+        QTest::mouseClick(login.rememberToggle(), Qt::LeftButton);
+        QCOMPARE(login.rememberToggle()->text(), caption);
+    }
+    QFile after(m_fixture.context.iniPath());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before); // the toggle writes nothing
+}
+
+void TestLogin::rememberedValuesAtSignIn_data()
+{
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<QString>("upass");
+    QTest::addColumn<QString>("expectedMessage");
+    QTest::newRow("on, accepted") << true << DemoPassword << "";
+    QTest::newRow("on, wrong password") << true << "wrongpass " << Texts::MsgSignInRejected;
+    QTest::newRow("off, accepted") << false << DemoPassword << "";
+    QTest::newRow("off, rejected") << false << "wrongpass" << Texts::MsgSignInRejected;
+}
+
+void TestLogin::rememberedValuesAtSignIn()
+{
+    QFETCH(bool, remember);
+    QFETCH(QString, upass);
+    QFETCH(QString, expectedMessage);
+    WriteRememberedSignIn(m_fixture.context, QStringLiteral("olduser"), QStringLiteral("oldpass"),
+                          RememberMark);
+    MessageRecorder boxes(m_fixture.context);
+    Login &login = openLogin();
+    if (!remember)
+        login.toggleRemember();
+    login.userNameBox()->setText(DemoUser);
+    login.passwordBox()->setText(upass);
+    login.signInClicked();
+
+    QCOMPARE(boxes.texts(),
+             expectedMessage.isEmpty() ? QStringList() : QStringList{expectedMessage});
+    const RememberedSignIn stored = remembered();
+    QCOMPARE(stored.userName, remember ? DemoUser : QString());
+    QCOMPARE(stored.password, remember ? upass : QString()); // untrimmed, blank included
+    QCOMPARE(stored.rememberText, remember ? RememberMark : QString());
+}
+
+void TestLogin::signInOkOpensMainFrame()
+{
+    WriteRememberedSignIn(m_fixture.context, QString(), QString(), RememberMark);
+    MessageRecorder boxes(m_fixture.context);
+    QPointer<Login> login = &openLogin();
+    login->userNameBox()->setText(QStringLiteral(" ") + DemoUser);
+    login->passwordBox()->setText(DemoPassword);
+    login->signInClicked();
+
+    QVERIFY(boxes.texts().isEmpty());
+    QCOMPARE(m_fixture.context.signedInUser(), QStringLiteral(" ") + DemoUser); // untrimmed
+    QVERIFY(mainFrameShown());
+    deleteClosedWindows();
+    QVERIFY(login.isNull());
+    const QStringList sent = accountRequests(m_service.log());
+    QCOMPARE(sent.size(), 1);
+    LoggedRequest request;
+    QVERIFY(parseLogLine(sent.first(), &request));
+    QVERIFY2(request.query.startsWith("do=login&uname=" + DemoUser + "&upass="),
+             qPrintable(request.query));
+    QCOMPARE(remembered().userName, DemoUser); // the reader drops the leading blank
+    QCOMPARE(remembered().password, DemoPassword);
+}
+
+void TestLogin::replyMessages_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("ok") << QByteArray("ok") << "";
+    QTest::newRow("ok with blanks") << QByteArray("  ok ") << "";
+    QTest::newRow("OK") << QByteArray("OK") << Texts::MsgSignInRejected;
+    QTest::newRow("empty") << QByteArray() << Texts::MsgSignInRejected;
+    QTest::newRow("pp") << QByteArray("pp") << Texts::MsgSignInRejected;
+    QTest::newRow("no") << QByteArray("no") << Texts::MsgSignInRejected;
+    QTest::newRow("ok and line break") << QByteArray("ok\n") << Texts::MsgServerError;
+    QTest::newRow("error page") << QByteArray("<html>Internal error</html>")
+                                << Texts::MsgServerError;
+}
+
+void TestLogin::replyMessages()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.setBody(body);
+    m_fixture.context.setServiceRoot(server.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
+    QPointer<Login> login = &openLogin();
+    login->userNameBox()->setText(QStringLiteral("alice"));
+    login->passwordBox()->setText(QStringLiteral("secret"));
+    login->toggleRemember();
+    login->signInClicked();
+
+    QCOMPARE(server.requestCount(), 1);
+    if (message.isEmpty()) {
+        QVERIFY(boxes.texts().isEmpty());
+        QVERIFY(mainFrameShown());
+        deleteClosedWindows();
+        QVERIFY(login.isNull());
+        return;
+    }
+    QCOMPARE(boxes.texts(), QStringList{message});
+    QVERIFY(login);
+    QVERIFY(login->isVisible());
+    QVERIFY(!mainFrameShown());
+    QCOMPARE(login->userNameBox()->text(), QStringLiteral("alice"));
+    QCOMPARE(login->passwordBox()->text(), QStringLiteral("secret"));
+    QCOMPARE(login->rememberToggle()->text(), RememberMark);
+    QCOMPARE(m_fixture.context.signedInUser(), QString());
+}
+
+void TestLogin::failedTransferShowsUnreachable()
+{
+    m_fixture.context.setServiceRoot(closedPortRoot());
+    MessageRecorder boxes(m_fixture.context);
+    Login &login = openLogin();
+    login.userNameBox()->setText(QStringLiteral("alice"));
+    login.passwordBox()->setText(QStringLiteral("secret"));
+    login.signInClicked();
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("无法连接服务器，请检查网络后重试！")});
+    QVERIFY(login.isVisible());
+    QCOMPARE(login.userNameBox()->text(), QStringLiteral("alice"));
+    // Remembering was off: the values were cleared before the request went out.
+    QVERIFY(m_fixture.context.iniExists());
+    QCOMPARE(remembered().userName, QString());
+}
+
+void TestLogin::typingWhileWaitingDoesNotChangeWhoSignsIn()
+{
+    ScriptedHttpServer slow;
+    QVERIFY(slow.listen());
+    slow.setMode(ScriptedHttpServer::Mode::Trickle);
+    slow.setTrickleIntervalMs(10);
+    slow.setResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    m_fixture.context.setServiceRoot(slow.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
+    QPointer<Login> login = &openLogin();
+    login->userNameBox()->setText(QStringLiteral(" user1"));
+    login->passwordBox()->setText(QStringLiteral("secret"));
+    bool typed = false;
+    QTimer::singleShot(100, login, [&] {
+        QCOMPARE(slow.requestCount(), 1); // the reply is still on its way
+        login->userNameBox()->end(false);
+        QTest::keyClicks(login->userNameBox(), QStringLiteral("zz"));
+        QCOMPARE(login->userNameBox()->text(), QStringLiteral(" user1zz"));
+        typed = true;
+    });
+    login->signInClicked();
+    QVERIFY(typed);
+    QVERIFY(boxes.texts().isEmpty());
+    QVERIFY(mainFrameShown());
+    // The name that went out, untrimmed as it was read, not what the field holds now.
+    QCOMPARE(m_fixture.context.signedInUser(), QStringLiteral(" user1"));
+    QVERIFY(slow.requestLines().value(0).contains("uname=user1&"));
+}
+
+void TestLogin::enterDoesNotSignIn()
+{
+    MessageRecorder boxes(m_fixture.context);
+    Login &login = openLogin();
+    login.userNameBox()->setText(DemoUser);
+    login.passwordBox()->setText(DemoPassword);
+    QTest::keyClick(login.userNameBox(), Qt::Key_Return);
+    QTest::keyClick(login.passwordBox(), Qt::Key_Enter);
+    QTest::qWait(100);
+    QVERIFY(boxes.texts().isEmpty());
+    QVERIFY(accountRequests(m_service.log()).isEmpty());
+    QVERIFY(!m_fixture.context.iniExists());
+    QVERIFY(login.isVisible());
+}
+
+void TestLogin::secondClickEndsFirstSilently()
+{
+    ScriptedHttpServer silent;
+    QVERIFY(silent.listen());
+    silent.setMode(ScriptedHttpServer::Mode::Silent);
+    ScriptedHttpServer replying;
+    QVERIFY(replying.listen());
+    replying.setBody("no");
+    m_fixture.context.setServiceRoot(silent.baseUrl());
+
+    MessageRecorder boxes(m_fixture.context);
+    Login &login = openLogin();
+    login.userNameBox()->setText(QStringLiteral("alice"));
+    login.passwordBox()->setText(QStringLiteral("secret"));
+    bool secondDone = false;
+    QTimer::singleShot(300, &login, [&] {
+        // The first click still waits for the silent peer.
+        QCOMPARE(silent.requestCount(), 1);
+        m_fixture.context.setServiceRoot(replying.baseUrl());
+        QTest::mouseClick(login.signInArea(), Qt::LeftButton);
+        secondDone = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(login.signInArea(), Qt::LeftButton);
+    QVERIFY(secondDone);
+    QVERIFY(clock.elapsed() < 10000); // ended by the second click, not by a time-out
+    QCOMPARE(replying.requestCount(), 1);
+    QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignInRejected}); // the second's only
+    QVERIFY(login.isVisible());
+}
+
+void TestLogin::closingWhileWaitingEndsSilently()
+{
+    ScriptedHttpServer silent;
+    QVERIFY(silent.listen());
+    silent.setMode(ScriptedHttpServer::Mode::Silent);
+    m_fixture.context.setServiceRoot(silent.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
+    QPointer<Login> login = &openLogin();
+    login->userNameBox()->setText(QStringLiteral("alice"));
+    login->passwordBox()->setText(QStringLiteral("secret"));
+    QTimer::singleShot(300, login, [&] { login->close(); });
+    QElapsedTimer clock;
+    clock.start();
+    login->signInClicked();
+    QVERIFY(clock.elapsed() < 10000);
+    QVERIFY(boxes.texts().isEmpty());
+    QVERIFY(!mainFrameShown());
+    deleteClosedWindows();
+    QVERIFY(login.isNull());
+}
+
+void TestLogin::signUpAreaOpensRegUser()
+{
+    WriteRememberedSignIn(m_fixture.context, QStringLiteral("olduser"), QStringLiteral("oldpass"),
+                          RememberMark);
+    QPointer<Login> login = &openLogin();
+    login->userNameBox()->setText(QStringLiteral("typed"));
+    QTest::mouseClick(login->signUpArea(), Qt::LeftButton);
+    QVERIFY(m_fixture.flow.openRegUser() != nullptr);
+    QVERIFY(m_fixture.flow.openRegUser()->isVisible());
+    deleteClosedWindows();
+    QVERIFY(login.isNull());
+    QCOMPARE(remembered().userName, QStringLiteral("olduser"));
+    QVERIFY(accountRequests(m_service.log()).isEmpty());
+}
+
+void TestLogin::closeBoxEndsProgram()
+{
+    QVERIFY(test::closeBoxEndsProgram(QStringLiteral("login")));
+}
+
+int main(int argc, char *argv[])
+{
+    prepareEnvironment();
+    prepareFormsEnvironment();
+    QApplication app(argc, argv);
+    if (argc == 3 && app.arguments().at(1) == CloseBoxChildArgument) {
+        SignInFixture fixture;
+        return runCloseBoxChild(fixture.flow.login());
+    }
+    TestLogin t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_login.moc"

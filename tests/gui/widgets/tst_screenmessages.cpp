@@ -1,0 +1,367 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+// The program's boxes as they come up on the screen. The other tests answer boxes through a
+// recorder; this one drives the real modal boxes and the real save dialog, as a person would.
+#include "TestEnvironment.h"
+
+#include "widgets/ScreenMessages.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <QWindow>
+
+#include <functional>
+
+using namespace kelvo;
+
+namespace {
+
+const QString ProgramTitle = QStringLiteral("Kelvo锐析系统");
+
+// Waits for the next application-modal window and hands it to answer, from inside the
+// presenter's own event loop. An answer that leaves the window up (a failed check) is
+// followed by rejecting it, so a wrong box never hangs the test.
+class ModalDriver : public QObject
+{
+public:
+    explicit ModalDriver(std::function<void(QWidget *)> answer) : m_answer(std::move(answer))
+    {
+        connect(&m_poll, &QTimer::timeout, this, &ModalDriver::poll);
+        m_poll.start(10);
+    }
+
+    bool answered() const { return m_answered; }
+
+private:
+    void poll()
+    {
+        // Up and on the screen: a click before the window is exposed may miss its button.
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || !modal->windowHandle() ||
+            !modal->windowHandle()->isExposed())
+            return;
+        m_poll.stop();
+        m_answered = true;
+        QPointer<QWidget> window = modal;
+        m_answer(modal);
+        if (window && window->isVisible())
+            if (auto *dialog = qobject_cast<QDialog *>(window.data()))
+                dialog->reject();
+    }
+
+    std::function<void(QWidget *)> m_answer;
+    QTimer m_poll;
+    bool m_answered = false;
+};
+
+// What a message box showed.
+struct SeenBox
+{
+    bool isMessageBox = false;
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::WindowModality modality = Qt::NonModal;
+    QWidget *parent = nullptr;
+    QStringList buttons; // in the box's order
+    QList<QMessageBox::StandardButton> standardButtons;
+    QString defaultButton;
+    QString escapeButton;
+    Qt::TextFormat labelFormat = Qt::AutoText; // of the label showing the text
+};
+
+SeenBox inspect(QWidget *window)
+{
+    SeenBox seen;
+    auto *box = qobject_cast<QMessageBox *>(window);
+    if (!box)
+        return seen;
+    seen.isMessageBox = true;
+    seen.caption = box->windowTitle();
+    seen.text = box->text();
+    seen.icon = box->icon();
+    seen.modality = box->windowModality();
+    seen.parent = box->parentWidget();
+    for (QAbstractButton *button : box->buttons()) {
+        seen.buttons << button->text();
+        seen.standardButtons << box->standardButton(button);
+    }
+    if (box->defaultButton())
+        seen.defaultButton = box->defaultButton()->text();
+    if (box->escapeButton())
+        seen.escapeButton = box->escapeButton()->text();
+    for (const QLabel *label : box->findChildren<QLabel *>())
+        if (label->text() == box->text())
+            seen.labelFormat = label->textFormat();
+    return seen;
+}
+
+// How the person ends a question.
+enum class Answer
+{
+    PressFirst,
+    PressSecond,
+    Escape,
+    Enter,
+    CloseBox,
+};
+
+void answerBox(QMessageBox *box, Answer answer)
+{
+    QWidget *keys = box->focusWidget() ? box->focusWidget() : box;
+    switch (answer) {
+    case Answer::PressFirst:
+        QTest::mouseClick(box->buttons().value(0), Qt::LeftButton);
+        break;
+    case Answer::PressSecond:
+        QTest::mouseClick(box->buttons().value(1), Qt::LeftButton);
+        break;
+    case Answer::Escape:
+        QTest::keyClick(keys, Qt::Key_Escape);
+        break;
+    case Answer::Enter:
+        QTest::keyClick(keys, Qt::Key_Return);
+        break;
+    case Answer::CloseBox:
+        box->close(); // what the window manager's close box sends
+        break;
+    }
+}
+
+// What the save dialog showed.
+struct SeenDialog
+{
+    bool isFileDialog = false;
+    QString caption;
+    QString folder;
+    QString nameShown;
+    QStringList selected;
+    QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+    Qt::WindowModality modality = Qt::NonModal;
+    QWidget *parent = nullptr;
+};
+
+SeenDialog inspectDialog(QWidget *window)
+{
+    SeenDialog seen;
+    auto *dialog = qobject_cast<QFileDialog *>(window);
+    if (!dialog)
+        return seen;
+    seen.isFileDialog = true;
+    seen.caption = dialog->windowTitle();
+    seen.folder = dialog->directory().absolutePath();
+    if (const auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        seen.nameShown = name->text();
+    seen.selected = dialog->selectedFiles();
+    seen.acceptMode = dialog->acceptMode();
+    seen.modality = dialog->windowModality();
+    seen.parent = dialog->parentWidget();
+    return seen;
+}
+
+} // namespace
+
+class TestScreenMessages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void okBoxes_data();
+    void okBoxes();
+    void questionBox();
+    void questionAnswers_data();
+    void questionAnswers();
+    void saveDialog();
+    void saveDialogAnswers_data();
+    void saveDialogAnswers();
+
+private:
+    ScreenMessages m_messages;
+    QWidget m_window;
+};
+
+void TestScreenMessages::initTestCase()
+{
+    m_window.resize(400, 300);
+    m_window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+}
+
+void TestScreenMessages::okBoxes_data()
+{
+    QTest::addColumn<bool>("information");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("captionGiven");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("message") << false << QStringLiteral("请输入用户名！") << QString()
+                             << ProgramTitle << int(QMessageBox::NoIcon);
+    QTest::newRow("information") << true << QStringLiteral("程序已经运行！")
+                                 << QStringLiteral("提示") << QStringLiteral("提示")
+                                 << int(QMessageBox::Information);
+}
+
+// A message has the program's title, no icon and an OK button only; the one other kind has
+// the information icon and a caption of its own.
+void TestScreenMessages::okBoxes()
+{
+    QFETCH(bool, information);
+    QFETCH(QString, text);
+    QFETCH(QString, captionGiven);
+    QFETCH(QString, caption);
+    QFETCH(int, icon);
+    SeenBox seen;
+    ModalDriver driver([&](QWidget *window) {
+        seen = inspect(window);
+        if (auto *box = qobject_cast<QMessageBox *>(window))
+            QTest::mouseClick(box->buttons().value(0), Qt::LeftButton);
+    });
+    if (information)
+        m_messages.information(&m_window, text, captionGiven);
+    else
+        m_messages.message(&m_window, text);
+
+    QVERIFY(driver.answered());
+    QVERIFY(seen.isMessageBox);
+    QCOMPARE(seen.caption, caption);
+    QCOMPARE(seen.text, text);
+    QCOMPARE(int(seen.icon), icon);
+    QCOMPARE(seen.standardButtons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+    QCOMPARE(seen.modality, Qt::ApplicationModal);
+    QCOMPARE(seen.parent, &m_window);
+}
+
+// The question's text may come from a web page: it is shown as it is, never as markup.
+void TestScreenMessages::questionBox()
+{
+    const QString text = QStringLiteral("<b>打开</b> <a href=\"x:\">外部程序</a>？ a&b");
+    SeenBox seen;
+    ModalDriver driver([&](QWidget *window) {
+        seen = inspect(window);
+        if (auto *box = qobject_cast<QMessageBox *>(window))
+            answerBox(box, Answer::Escape);
+    });
+    m_messages.question(&m_window, text, QStringLiteral("打开"), QStringLiteral("取消"));
+
+    QVERIFY(driver.answered());
+    QVERIFY(seen.isMessageBox);
+    QCOMPARE(seen.caption, ProgramTitle);
+    QCOMPARE(seen.icon, QMessageBox::NoIcon);
+    QCOMPARE(seen.text, text);
+    QCOMPARE(seen.labelFormat, Qt::PlainText);
+    QCOMPARE(seen.buttons, (QStringList{QStringLiteral("打开"), QStringLiteral("取消")}));
+    QCOMPARE(seen.defaultButton, QStringLiteral("取消"));
+    QCOMPARE(seen.escapeButton, QStringLiteral("取消"));
+    QCOMPARE(seen.modality, Qt::ApplicationModal);
+    QCOMPARE(seen.parent, &m_window);
+}
+
+void TestScreenMessages::questionAnswers_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("first button") << Answer::PressFirst << true;
+    QTest::newRow("second button") << Answer::PressSecond << false;
+    QTest::newRow("escape") << Answer::Escape << false;
+    QTest::newRow("enter") << Answer::Enter << false;
+    QTest::newRow("close box") << Answer::CloseBox << false;
+}
+
+void TestScreenMessages::questionAnswers()
+{
+    QFETCH(Answer, answer);
+    QFETCH(bool, result);
+    ModalDriver driver([&](QWidget *window) {
+        if (auto *box = qobject_cast<QMessageBox *>(window))
+            answerBox(box, answer);
+    });
+    const bool yes = m_messages.question(&m_window, QStringLiteral("是否打开？"),
+                                         QStringLiteral("是"), QStringLiteral("否"));
+    QVERIFY(driver.answered());
+    QCOMPARE(yes, result);
+}
+
+// The save dialog opens in the folder given, with the name proposed.
+void TestScreenMessages::saveDialog()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString name = QStringLiteral("策略早报 2026.pdf");
+    SeenDialog seen;
+    ModalDriver driver([&](QWidget *window) {
+        seen = inspectDialog(window);
+        if (auto *dialog = qobject_cast<QDialog *>(window))
+            dialog->reject();
+    });
+    m_messages.savePath(&m_window, folder.path(), name);
+
+    QVERIFY(driver.answered());
+    QVERIFY(seen.isFileDialog);
+    QCOMPARE(seen.caption, QStringLiteral("保存文件"));
+    QCOMPARE(seen.acceptMode, QFileDialog::AcceptSave);
+    QCOMPARE(seen.folder, QDir(folder.path()).absolutePath());
+    QCOMPARE(seen.nameShown, name);
+    QCOMPARE(seen.selected, QStringList{QDir(folder.path()).filePath(name)});
+    QCOMPARE(seen.modality, Qt::ApplicationModal);
+    QCOMPARE(seen.parent, &m_window);
+}
+
+void TestScreenMessages::saveDialogAnswers_data()
+{
+    QTest::addColumn<int>("button"); // QDialogButtonBox::StandardButton, or 0 for Escape
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("save") << int(QDialogButtonBox::Save) << true;
+    QTest::newRow("cancel") << int(QDialogButtonBox::Cancel) << false;
+    QTest::newRow("escape") << 0 << false;
+}
+
+// The path chosen, or empty when the user cancelled.
+void TestScreenMessages::saveDialogAnswers()
+{
+    QFETCH(int, button);
+    QFETCH(bool, saved);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString name = QStringLiteral("自选股.xls");
+    bool pressed = false;
+    ModalDriver driver([&](QWidget *window) {
+        if (button == 0) {
+            QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_Escape);
+            pressed = true;
+            return;
+        }
+        const auto *buttons = window->findChild<QDialogButtonBox *>();
+        QPushButton *push =
+            buttons ? buttons->button(QDialogButtonBox::StandardButton(button)) : nullptr;
+        if (push) {
+            QTest::mouseClick(push, Qt::LeftButton);
+            pressed = true;
+        }
+    });
+    const QString path = m_messages.savePath(&m_window, folder.path(), name);
+
+    QVERIFY(driver.answered());
+    QVERIFY(pressed);
+    QCOMPARE(path, saved ? QDir(folder.path()).filePath(name) : QString());
+    QVERIFY(QDir(folder.path()).isEmpty()); // choosing a path writes nothing yet
+}
+
+int main(int argc, char *argv[])
+{
+    test::prepareEnvironment();
+    QApplication app(argc, argv);
+    TestScreenMessages t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_screenmessages.moc"

@@ -1,0 +1,122 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "MainFrameFixture.h"
+
+#include "AppContext.h"
+#include "browser/BrowserView.h"
+#include "net/TransferControl.h"
+#include "service/AccountRequests.h"
+#include "service/Addresses.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+
+namespace kelvo::test {
+namespace {
+
+class FieldsWindow : public SignInWindow, public SignUpWindow
+{
+public:
+    FieldsWindow(AppContext &context, const QString &user, const QString &password)
+        : m_inet(context.cookieJar()), m_user(user), m_password(password)
+    {}
+    TransferControl &signInTransfer() override { return m_inet; }
+    TransferControl &signUpTransfer() override { return m_inet; }
+    QString userNameText() const override { return m_user; }
+    QString passwordText() const override { return m_password; }
+    QString contactText() const override { return QStringLiteral("13800000000"); }
+
+private:
+    TransferControl m_inet;
+    QString m_user;
+    QString m_password;
+};
+
+} // namespace
+
+bool MainFrameFixture::start()
+{
+    DemoService::Options options;
+    options.demoUser = User;
+    options.demoPassword = Password;
+    if (!service.start(options))
+        return false;
+    context.setServiceRoot(service.baseUrl());
+    return signIn(User, Password);
+}
+
+bool MainFrameFixture::signIn(const QString &user, const QString &password)
+{
+    FieldsWindow window(context, user, password);
+    if (user != User && SignUp(context, window) != AccountReply::Ok)
+        return false;
+    if (SignIn(context, window) != AccountReply::Ok)
+        return false;
+    context.setSignedInUser(user);
+    return true;
+}
+
+void usePrivateRuntimeFolder()
+{
+    static QList<std::shared_ptr<QTemporaryDir>> folders;
+    auto folder = std::make_shared<QTemporaryDir>();
+    ::chmod(QFile::encodeName(folder->path()).constData(), 0700);
+    folders << folder;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder->path()));
+}
+
+bool waitForLoad(BrowserView *view, int timeoutMs)
+{
+    QSignalSpy finished(view, &QWebEngineView::loadFinished);
+    return finished.wait(timeoutMs);
+}
+
+QString pageHtml(BrowserView *view)
+{
+    // The answer may come after the wait has given up (a page whose renderer died answers when
+    // it goes), so it must not land in this frame.
+    auto html = std::make_shared<std::optional<QString>>();
+    view->page()->toHtml([html](const QString &text) { *html = text; });
+    QDeadlineTimer deadline(5000);
+    while (!html->has_value() && !deadline.hasExpired())
+        QTest::qWait(10);
+    return html->value_or(QString());
+}
+
+bool pageHtmlSoon(BrowserView *view, const QString &text, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (pageHtml(view).contains(text))
+            return true;
+        QTest::qWait(50);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+QList<LoggedRequest> loggedRequests(DemoService &service, const QString &pathPrefix)
+{
+    QList<LoggedRequest> found;
+    for (const QString &line : service.requests(pathPrefix)) {
+        LoggedRequest request;
+        if (parseLogLine(line, &request))
+            found << request;
+    }
+    return found;
+}
+
+QString unreachableBaseUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+}
+
+} // namespace kelvo::test

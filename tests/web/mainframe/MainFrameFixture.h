@@ -1,0 +1,52 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include "browser/BrowserEngine.h"
+#include "DemoService.h"
+#include "TestContext.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace kelvo {
+class BrowserView;
+}
+
+namespace kelvo::test {
+
+// The demo service with one subscriber, and a sign-in through the account request, so the
+// session cookie sits in the context's cookie jar as after a real sign-in. The engine goes
+// before the context, and views and pages made with it must go before the fixture.
+struct MainFrameFixture
+{
+    static inline const QString User = QStringLiteral("kelvo01");
+    static inline const QString Password = QStringLiteral("secret01");
+
+    TestContext context;
+    DemoService service;
+    BrowserEngine engine{context};
+
+    bool start();
+    // Signs user in (the demo service knows User; others are signed up first).
+    bool signIn(const QString &user, const QString &password);
+};
+
+// A private runtime folder for the single-instance lock, so each frame of a test finds the
+// name free and no test meets a copy that the user runs.
+void usePrivateRuntimeFolder();
+
+bool waitForLoad(BrowserView *view, int timeoutMs = 15000);
+// The page's HTML as the browser holds it now (empty when the page does not answer in 5 s).
+QString pageHtml(BrowserView *view);
+// Whether the page's HTML holds text within timeoutMs by the clock (a page whose renderer has
+// died never answers, so each look may take its whole 5 s).
+bool pageHtmlSoon(BrowserView *view, const QString &text, int timeoutMs = 10000);
+// The requests logged for this path prefix, parsed.
+QList<LoggedRequest> loggedRequests(DemoService &service, const QString &pathPrefix);
+// An address on loopback where nothing listens.
+QString unreachableBaseUrl();
+
+} // namespace kelvo::test

@@ -1,0 +1,611 @@
+// SPDX-FileCopyrightText: 2026 Kelvo
+// SPDX-License-Identifier: Apache-2.0
+#include "browser/BrowserView.h"
+#include "BrowserEnvironment.h"
+#include "mainframe/MainForm.h"
+#include "mainframe/PageCatalogue.h"
+#include "mainframe/WebForm.h"
+#include "MainFrameFixture.h"
+#include "MessageRecorder.h"
+#include "net/TransferControl.h"
+#include "ScriptedHttpServer.h"
+#include "service/Addresses.h"
+#include "service/Texts.h"
+#include "TestEnvironment.h"
+#include "widgets/Twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QProcess>
+#include <QScreen>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+
+using namespace kelvo;
+using test::loggedRequests;
+
+namespace {
+
+// The X server's view of a window: "IsViewable", "IsUnMapped", … or "gone".
+QString mapState(const QString &windowId)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId});
+    if (!info.waitForFinished(5000) || info.exitCode() != 0)
+        return QStringLiteral("gone");
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    const qsizetype at = text.indexOf(QStringLiteral("Map State: "));
+    return at < 0 ? QStringLiteral("unknown")
+                  : text.mid(at + 11).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+int linesWith(const QList<QByteArray> &lines, const QByteArray &part)
+{
+    int n = 0;
+    for (const QByteArray &line : lines)
+        n += line.contains(part) ? 1 : 0;
+    return n;
+}
+
+// Ends the view's renderer as the kernel's out-of-memory killer would.
+bool killRenderer(BrowserView *view)
+{
+    const qint64 pid = view->page()->renderProcessPid();
+    if (pid <= 0)
+        return false;
+    QSignalSpy ended(view->page(), &QWebEnginePage::renderProcessTerminated);
+    ::kill(pid_t(pid), SIGKILL);
+    return ended.wait(10000) &&
+           ended.first().first().value<QWebEnginePage::RenderProcessTerminationStatus>() ==
+               QWebEnginePage::KilledTerminationStatus;
+}
+
+QString pageTitle(BrowserView *view)
+{
+    return view->page()->title();
+}
+
+// Every page of the service, the news strip's included, is html from service.
+bool serveEveryPage(AppContext &context, test::ScriptedHttpServer &service, const QByteArray &html)
+{
+    if (!service.listen())
+        return false;
+    service.setBody(html, "text/html; charset=utf-8");
+    context.setServiceRoot(service.baseUrl());
+    return true;
+}
+
+} // namespace
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loadOpensStartPageAndNewsStrip();
+    void menuBarShowsTheCatalogue();
+    void menuItemsShowTheirPages();
+    void staysMaximized();
+    void closeSendsExactlyOneQuitNotice_data();
+    void closeSendsExactlyOneQuitNotice();
+    void secondCloseWhileWaitingSendsNoSecondNotice();
+    void closedFrameLeavesTheScreenAtOnce();
+    void closedFramesPagesShowNothing();
+    void stoppedRendererShowsNotice_data();
+    void stoppedRendererShowsNotice();
+    void newsStripLinksOpenInContentView_data();
+    void newsStripLinksOpenInContentView();
+    void newsStripOwnNavigationsStayInStrip_data();
+    void newsStripOwnNavigationsStayInStrip();
+    void rendererStoppedWhileAPageLoads();
+
+private:
+    MainForm *loadFrame();
+
+    test::MainFrameFixture m_fixture;
+    test::MessageRecorder m_recorder{m_fixture.context};
+    QPointer<MainForm> m_form;
+    QList<test::MessageBoxCall> m_boxes;
+};
+
+void TestMainForm::initTestCase()
+{
+    m_recorder.onBox([this](const test::MessageBoxCall &call) { m_boxes << call; });
+    QVERIFY(m_fixture.start());
+}
+
+void TestMainForm::init()
+{
+    test::usePrivateRuntimeFolder();
+    m_fixture.context.setServiceRoot(m_fixture.service.baseUrl());
+    // A session that an earlier quit notice ended greets nobody.
+    QVERIFY(m_fixture.signIn(test::MainFrameFixture::User, test::MainFrameFixture::Password));
+    m_fixture.service.clearLog();
+    m_boxes.clear();
+}
+
+void TestMainForm::cleanup()
+{
+    delete m_form;
+    QCOMPARE(m_boxes.size(), 0); // the frame itself never shows a box
+}
+
+MainForm *TestMainForm::loadFrame()
+{
+    m_form = new MainForm(m_fixture.context, m_fixture.engine);
+    m_form->setAttribute(Qt::WA_DeleteOnClose);
+    m_form->load();
+    m_form->show();
+    return m_form;
+}
+
+void TestMainForm::loadOpensStartPageAndNewsStrip()
+{
+    MainForm *form = loadFrame();
+    WebForm *view = form->webForm();
+    QVERIFY(view);
+    // The heartbeat runs from the load on.
+    QCOMPARE(view->heartbeatInterval(), 10000);
+    QCOMPARE(form->windowTitle(), Texts::FrameCaption);
+    QVERIFY(form->windowState() & Qt::WindowMaximized);
+
+    QVERIFY(m_fixture.service.waitForRequest("zaobao.asp"));
+    QVERIFY(m_fixture.service.waitForRequest("SmallNews.asp"));
+    QVERIFY(test::waitForLoad(view->browser()) || view->documentBound());
+    const QList<test::LoggedRequest> start = loggedRequests(m_fixture.service, "zaobao.asp");
+    const QList<test::LoggedRequest> news = loggedRequests(m_fixture.service, "SmallNews.asp");
+    QCOMPARE(start.size(), 1);
+    QCOMPARE(news.size(), 1);
+    QCOMPARE(start.first().userAgent, StartPageHeaders.mid(QStringLiteral("User-Agent:").size()));
+    QVERIFY(start.first().query.startsWith(QStringLiteral("t=")));
+    QVERIFY(start.first().cookie);
+    QVERIFY(!news.first().userAgent.contains(QStringLiteral("KelvoAgent")));
+    QVERIFY(news.first().query.startsWith(QStringLiteral("t=")));
+    // The load takes no follow-up step of the catalogue.
+    QCOMPARE(view->browser()->fullScreen(), false);
+    QCOMPARE(form->newsStrip()->fullScreen(), false);
+    // The page greets the signed-in user: the sign-in cookie reached it.
+    QTRY_VERIFY_WITH_TIMEOUT(test::pageHtml(view->browser())
+                                 .contains(QStringLiteral("欢迎，") + test::MainFrameFixture::User),
+                             10000);
+    // What the page loads after itself keeps the browser's own user agent.
+    QTRY_VERIFY_WITH_TIMEOUT(!loggedRequests(m_fixture.service, "favicon.ico").isEmpty(), 10000);
+    for (const test::LoggedRequest &request : loggedRequests(m_fixture.service, "favicon.ico"))
+        QVERIFY(!request.userAgent.contains(QStringLiteral("KelvoAgent")));
+
+    // Placing: the view and its browser from the screen, the strip across the screen.
+    const QSizeF screen = twips::screenSize();
+    const QRect placed(0, 0, twips::toPixels(screen.width()),
+                       twips::toPixels(float(screen.height()) - 2100.0f));
+    QCOMPARE(view->geometry(), placed);
+    QCOMPARE(view->browser()->geometry(), placed);
+    QVERIFY(view->isVisible());
+    QCOMPARE(form->workArea()->subWindowList(), QList<QMdiSubWindow *>{view});
+    QCOMPARE(form->newsStrip()->geometry(), QRect(0, 0, twips::toPixels(screen.width()), 33));
+    QCOMPARE(form->newsPanel()->height(), 33);
+    QCOMPARE(form->statusStrip()->height(), 2);
+    QCOMPARE(form->newsPanel()->palette().color(QPalette::Window),
+             form->palette().color(QPalette::WindowText));
+    QCOMPARE(form->statusStrip()->y(), form->newsPanel()->y() + 33);
+
+    QTRY_VERIFY_WITH_TIMEOUT(test::pageHtml(form->newsStrip()).contains(QStringLiteral("</")),
+                             10000);
+    QTest::qWait(300); // let both pages paint
+    const QString shot = QStringLiteral(KELVO_BUILD_DIR "/mainframe.png");
+    QVERIFY(form->grab().save(shot));
+}
+
+void TestMainForm::menuBarShowsTheCatalogue()
+{
+    MainForm *form = loadFrame();
+    const QStringList expectedNames{"zhengce", "YuJin",  "ShiZhan", "CaoPan", "LeiDa",
+                                    "LieGu1",  "LieGu2", "LeiGu",   "JieMi",  "Zhanji",
+                                    "YouJian", "SheZhi", "BangZhu"};
+    const QStringList expectedCaptions{
+        "政策早报",         "猎股池",           "实战操盘训练营", "Kelvo操盘计划", "黑马雷达",
+        "猎股一号",         "猎股二号",         "猎股资讯",       "游资揭秘",      "战绩回顾",
+        "邮\u3000\u3000件", "设\u3000\u3000置", "使用帮助"};
+    QStringList names;
+    QStringList captions;
+    for (QAction *action : form->menuBar()->actions()) {
+        names << action->objectName();
+        captions << action->text();
+        QVERIFY(!action->menu());
+        QVERIFY(action->shortcut().isEmpty());
+        QVERIFY(action->isEnabled() && action->isVisible() && !action->isCheckable());
+    }
+    QCOMPARE(names, expectedNames);
+    QCOMPARE(captions, expectedCaptions);
+}
+
+void TestMainForm::menuItemsShowTheirPages()
+{
+    MainForm *form = loadFrame();
+    QVERIFY(m_fixture.service.waitForRequest("SmallNews.asp"));
+    const QList<QAction *> actions = form->menuBar()->actions();
+    const QList<CatalogueRow> &rows = PageCatalogue::menuRows();
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        m_fixture.service.clearLog();
+        actions.at(i)->trigger();
+        QVERIFY2(m_fixture.service.waitForRequest(rows.at(i).path), qPrintable(rows.at(i).item));
+    }
+}
+
+void TestMainForm::staysMaximized()
+{
+    MainForm *form = loadFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const bool managed = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QRect available = form->screen()->availableGeometry();
+    auto maximizedOnScreen = [&] {
+        return form->windowState() == Qt::WindowMaximized &&
+               (!managed || form->frameGeometry().width() >= available.width() - 2);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(maximizedOnScreen(), 5000);
+
+    form->showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(maximizedOnScreen(), 5000);
+    form->setWindowState(Qt::WindowNoState);
+    QTRY_VERIFY_WITH_TIMEOUT(maximizedOnScreen(), 5000);
+
+    if (!managed)
+        return;        // the offscreen platform cannot minimize
+    QTest::qWait(500); // the window manager's answers to the maximizing above come first
+    form->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(form->windowState() & Qt::WindowMinimized, 5000);
+    QTest::qWait(200);
+    QVERIFY(form->windowState() & Qt::WindowMinimized); // minimizing is allowed
+    form->showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(maximizedOnScreen(), 5000);
+}
+
+void TestMainForm::closeSendsExactlyOneQuitNotice_data()
+{
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("service answers") << true;
+    QTest::newRow("service unreachable") << false;
+}
+
+void TestMainForm::closeSendsExactlyOneQuitNotice()
+{
+    QFETCH(bool, reachable);
+    MainForm *form = loadFrame();
+    QVERIFY(m_fixture.service.waitForRequest("SmallNews.asp"));
+    if (!reachable)
+        m_fixture.context.setServiceRoot(test::unreachableBaseUrl());
+    m_fixture.service.clearLog();
+
+    QVERIFY(form->close());
+    QTRY_VERIFY(m_form.isNull()); // closed and gone
+    QTest::qWait(200);
+    const QList<test::LoggedRequest> quits = loggedRequests(m_fixture.service, "quit.asp");
+    QCOMPARE(quits.size(), reachable ? 1 : 0);
+    if (reachable) {
+        QVERIFY(quits.first().query.startsWith(QStringLiteral("t=")));
+        QVERIFY(quits.first().cookie);
+    }
+}
+
+void TestMainForm::secondCloseWhileWaitingSendsNoSecondNotice()
+{
+    MainForm *form = loadFrame();
+    QVERIFY(m_fixture.service.waitForRequest("SmallNews.asp"));
+    // A service that takes about a second to answer the notice.
+    test::ScriptedHttpServer slow;
+    QVERIFY(slow.listen());
+    slow.setResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    slow.setMode(test::ScriptedHttpServer::Mode::Trickle);
+    slow.setTrickleIntervalMs(15);
+    m_fixture.context.setServiceRoot(slow.baseUrl());
+
+    int turns = 0;
+    QTimer pulse;
+    connect(&pulse, &QTimer::timeout, [&] { ++turns; });
+    pulse.start(20);
+    bool secondCame = false;
+    bool rawAccepted = true;
+    QTimer::singleShot(300, form, [&] {
+        secondCame = true;
+        form->close();
+        // A close request delivered straight to the frame, as a window manager's may be.
+        QCloseEvent raw;
+        QCoreApplication::sendEvent(form, &raw);
+        rawAccepted = raw.isAccepted();
+    });
+    QVERIFY(form->close());
+    QVERIFY(secondCame);
+    QVERIFY(!rawAccepted);
+    QVERIFY2(turns >= 20, qPrintable(QString::number(turns))); // the window kept running
+    QTRY_VERIFY(m_form.isNull());
+    QCOMPARE(slow.requestCount(), 1);
+    QVERIFY(slow.requestLines().first().startsWith("GET /quit.asp?t="));
+}
+
+void TestMainForm::closedFrameLeavesTheScreenAtOnce()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+        QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
+        QSKIP("needs the test session's display, window manager and wmctrl");
+    // Nothing is ever answered, the quit notice included.
+    test::ScriptedHttpServer silent;
+    QVERIFY(silent.listen());
+    silent.setMode(test::ScriptedHttpServer::Mode::Silent);
+    constexpr int NoticeTimeoutMs = 4000;
+
+    // The program after its sign-in, as a process of its own that ends when its frame closes.
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("runtime")));
+    QVERIFY(::chmod(QFile::encodeName(home.filePath(QStringLiteral("runtime"))), 0700) == 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    QProcess copy;
+    copy.setProcessEnvironment(env);
+    copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    copy.start(QStringLiteral(KELVO_MUTEX_HOLDER_EXE),
+               {QStringLiteral("run"), silent.baseUrl(), QString::number(NoticeTimeoutMs)});
+    QVERIFY(copy.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(copy.canReadLine(), 30000);
+    const QString line = QString::fromUtf8(copy.readLine()).trimmed();
+    QVERIFY2(line.startsWith(QStringLiteral("window ")), qPrintable(line));
+    const QString window = QStringLiteral("0x") + QString::number(line.mid(7).toULongLong(), 16);
+    QTRY_COMPARE_WITH_TIMEOUT(mapState(window), QStringLiteral("IsViewable"), 10000);
+    QCOMPARE(linesWith(silent.requestLines(), "/quit.asp"), 0);
+
+    // Closed as the user closes it: through the window manager.
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+    QCOMPARE(QProcess::execute(QStringLiteral("wmctrl"),
+                               {QStringLiteral("-i"), QStringLiteral("-c"), window}),
+             0);
+    QTRY_VERIFY_WITH_TIMEOUT(mapState(window) != QLatin1String("IsViewable"), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(linesWith(silent.requestLines(), "GET /quit.asp?t="), 1, 5000);
+    // Out of sight, the notice is still waited for; when its transfer ends, the program ends.
+    QVERIFY(copy.state() == QProcess::Running);
+    QVERIFY(copy.waitForFinished(NoticeTimeoutMs + 15000));
+    const qint64 ended = sinceClose.elapsed();
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 0);
+    QVERIFY2(ended >= NoticeTimeoutMs - 500, qPrintable(QString::number(ended)));
+    QCOMPARE(linesWith(silent.requestLines(), "/quit.asp"), 1);
+}
+
+void TestMainForm::closedFramesPagesShowNothing()
+{
+    // Pages that show a box of their own once they are out of sight.
+    test::ScriptedHttpServer pages;
+    QVERIFY(serveEveryPage(m_fixture.context, pages,
+                           "<html><head><title>page</title></head><body><script>"
+                           "document.addEventListener('visibilitychange', () => {"
+                           " if (document.hidden) setTimeout(() => alert('late'), 300); });"
+                           "</script></body></html>"));
+    constexpr int NoticeTimeoutMs = 4000;
+    m_form = new MainForm(m_fixture.context, m_fixture.engine, nullptr, NoticeTimeoutMs);
+    MainForm *form = m_form;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->load();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(form->webForm()->browser()), QStringLiteral("page"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(form->newsStrip()), QStringLiteral("page"), 10000);
+
+    // The quit notice is never answered; meanwhile no window may come up.
+    test::ScriptedHttpServer silent;
+    QVERIFY(silent.listen());
+    silent.setMode(test::ScriptedHttpServer::Mode::Silent);
+    m_fixture.context.setServiceRoot(silent.baseUrl());
+    QStringList shown;
+    QTimer look;
+    connect(&look, &QTimer::timeout, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window != form && window->isVisible()) {
+                shown << window->windowTitle();
+                window->close();
+            }
+        }
+    });
+    look.start(50);
+    QElapsedTimer closing;
+    closing.start();
+    QTimer::singleShot(0, form, [form] { form->close(); });
+    QTRY_VERIFY_WITH_TIMEOUT(m_form.isNull(), NoticeTimeoutMs + 10000);
+    // The program ends when the notice's deadline has passed, not when a box is answered.
+    QVERIFY2(closing.elapsed() < NoticeTimeoutMs + 2000,
+             qPrintable(QString::number(closing.elapsed())));
+    QCOMPARE(linesWith(silent.requestLines(), "/quit.asp"), 1);
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
+}
+
+void TestMainForm::stoppedRendererShowsNotice_data()
+{
+    QTest::addColumn<bool>("newsStrip");
+    QTest::newRow("content view") << false;
+    QTest::newRow("news strip") << true;
+}
+
+void TestMainForm::stoppedRendererShowsNotice()
+{
+    QFETCH(bool, newsStrip);
+    MainForm *form = loadFrame();
+    BrowserView *content = form->webForm()->browser();
+    BrowserView *strip = form->newsStrip();
+    const QString greeting = QStringLiteral("欢迎，") + test::MainFrameFixture::User;
+    QVERIFY(test::pageHtmlSoon(content, greeting, 15000));
+    QTRY_VERIFY_WITH_TIMEOUT(pageTitle(strip).startsWith(QStringLiteral("滚动资讯")), 15000);
+    QVERIFY(content->page()->renderProcessPid() != strip->page()->renderProcessPid());
+    BrowserView *view = newsStrip ? strip : content;
+    BrowserView *other = newsStrip ? content : strip;
+    const QUrl shown = view->url();
+    const QByteArray path = newsStrip ? "SmallNews.asp" : "zaobao.asp";
+    const QString notice =
+        QStringLiteral("href=\"%1\">%2</a>")
+            .arg(shown.toString(QUrl::FullyEncoded).toHtmlEscaped(), Texts::RetryLink);
+
+    if (newsStrip) {
+        // The strip loads its page again by itself, once.
+        m_fixture.service.clearLog();
+        QVERIFY(killRenderer(strip));
+        QVERIFY(m_fixture.service.waitForRequest(path));
+        QCOMPARE(loggedRequests(m_fixture.service, path).first().query,
+                 shown.query(QUrl::FullyEncoded));
+        QTRY_VERIFY_WITH_TIMEOUT(pageTitle(strip).startsWith(QStringLiteral("滚动资讯")), 15000);
+        QVERIFY(!test::pageHtml(strip).contains(Texts::MsgPageStopped));
+    }
+    QVERIFY(killRenderer(view));
+    QVERIFY(test::pageHtmlSoon(view, Texts::MsgPageStopped));
+    QVERIFY2(test::pageHtml(view).contains(notice), qPrintable(test::pageHtml(view)));
+    // The other view goes on as it was.
+    QVERIFY(test::pageHtml(other).contains(newsStrip ? greeting : QStringLiteral("演示数据")));
+
+    // The notice's link loads the address that was shown, in the same view.
+    m_fixture.service.clearLog();
+    view->page()->runJavaScript(QStringLiteral("document.querySelector('a').click()"));
+    QVERIFY(m_fixture.service.waitForRequest(path));
+    QCOMPARE(loggedRequests(m_fixture.service, path).first().query,
+             shown.query(QUrl::FullyEncoded));
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(), shown, 10000);
+    if (newsStrip)
+        QTRY_VERIFY_WITH_TIMEOUT(pageTitle(strip).startsWith(QStringLiteral("滚动资讯")), 10000);
+    else
+        QVERIFY(test::pageHtmlSoon(view, greeting));
+    QVERIFY(!test::pageHtml(view).contains(Texts::MsgPageStopped));
+    QCOMPARE(other->url().path(),
+             QStringLiteral("/") + QString::fromLatin1(newsStrip ? "zaobao.asp" : "SmallNews.asp"));
+}
+
+void TestMainForm::newsStripLinksOpenInContentView_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("new window") << QStringLiteral(" target=\"_blank\"");
+    QTest::newRow("plain link") << QString();
+}
+
+void TestMainForm::newsStripLinksOpenInContentView()
+{
+    QFETCH(QString, target);
+    // A news strip whose one headline covers the strip, and says when it takes input.
+    const QString article = m_fixture.service.baseUrl() + QStringLiteral("helps.asp?t=news");
+    const QByteArray news =
+        QStringLiteral("<html><head><title>news</title></head><body style=\"margin:0\">"
+                       "<a href=\"%1\"%2 style=\"display:block;width:100%;height:33px\">"
+                       "headline</a><script>requestAnimationFrame(() => "
+                       "requestAnimationFrame(() => document.title = 'ready'))</script>"
+                       "</body></html>")
+            .arg(article, target)
+            .toUtf8();
+    test::ScriptedHttpServer newsService;
+    QVERIFY(serveEveryPage(m_fixture.context, newsService, news));
+
+    MainForm *form = loadFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    BrowserView *content = form->webForm()->browser();
+    BrowserView *strip = form->newsStrip();
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(strip), QStringLiteral("ready"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!content->page()->isLoading(), 15000);
+    const QUrl newsPage = strip->url();
+    // A click that comes before the page's input is wired up is lost: click again until one
+    // arrives (each is the user's own; only one link is followed).
+    m_fixture.service.clearLog();
+    const auto articleAsked = [&] {
+        return !loggedRequests(m_fixture.service, "helps.asp").isEmpty();
+    };
+    for (int attempt = 0; attempt < 10 && !articleAsked(); ++attempt) {
+        QWidget *surface = strip->focusProxy() ? strip->focusProxy() : strip;
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 15));
+        (void)QTest::qWaitFor(articleAsked, 1000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(content->url(), QUrl(article), 10000);
+    QVERIFY(test::pageHtmlSoon(content, QStringLiteral("欢迎，")));
+    // The strip keeps its news.
+    QCOMPARE(strip->url(), newsPage);
+    QCOMPARE(pageTitle(strip), QStringLiteral("ready"));
+    QCOMPARE(linesWith(newsService.requestLines(), "/helps.asp"), 0);
+}
+
+void TestMainForm::newsStripOwnNavigationsStayInStrip_data()
+{
+    // What the strip's page does by itself after its load, with no click of the user's.
+    QTest::addColumn<QString>("script");
+    QTest::newRow("next page by address")
+        << QStringLiteral("setTimeout(() => { location.href = '%1'; }, 500)");
+    QTest::newRow("next page by a link it clicks")
+        << QStringLiteral("setTimeout(() => { const a = document.createElement('a'); "
+                          "a.href = '%1'; document.body.appendChild(a); a.click(); }, 500)");
+    QTest::newRow("next page by a top link it clicks")
+        << QStringLiteral("setTimeout(() => { const a = document.createElement('a'); "
+                          "a.href = '%1'; a.target = '_top'; document.body.appendChild(a); "
+                          "a.click(); }, 500)");
+}
+
+void TestMainForm::newsStripOwnNavigationsStayInStrip()
+{
+    QFETCH(QString, script);
+    // A strip that turns to its next page by itself; the content view keeps the user's page.
+    const QString next = m_fixture.service.baseUrl() + QStringLiteral("helps.asp?t=next");
+    const QByteArray news =
+        QStringLiteral("<html><head><title>news</title></head><body><script>"
+                       "if (location.pathname == '/SmallNews.asp') onload = () => { %1 }"
+                       "</script></body></html>")
+            .arg(script.arg(next))
+            .toUtf8();
+    test::ScriptedHttpServer newsService;
+    QVERIFY(serveEveryPage(m_fixture.context, newsService, news));
+
+    MainForm *form = loadFrame();
+    BrowserView *content = form->webForm()->browser();
+    BrowserView *strip = form->newsStrip();
+    QTRY_COMPARE_WITH_TIMEOUT(strip->url(), QUrl(next), 15000);
+    QCOMPARE(content->url().path(), QStringLiteral("/zaobao.asp"));
+    QCOMPARE(loggedRequests(m_fixture.service, "helps.asp").size(), 1);
+}
+
+void TestMainForm::rendererStoppedWhileAPageLoads()
+{
+    MainForm *form = loadFrame();
+    BrowserView *content = form->webForm()->browser();
+    QVERIFY(test::pageHtmlSoon(content, QStringLiteral("欢迎，"), 15000));
+    // The user's next page comes slowly; the renderer of the page still shown ends meanwhile.
+    test::ScriptedHttpServer slow;
+    QVERIFY(slow.listen());
+    slow.setBody("<html><head><title>next</title></head><body>next page</body></html>",
+                 "text/html");
+    slow.setMode(test::ScriptedHttpServer::Mode::Trickle);
+    slow.setTrickleIntervalMs(20);
+    m_fixture.context.setServiceRoot(slow.baseUrl());
+    form->showCataloguePage(MenuItem::YuJin);
+    QTRY_VERIFY_WITH_TIMEOUT(slow.requestCount() == 1, 5000);
+    const QUrl next = QUrl(slow.baseUrl() + QStringLiteral("liegu.asp"));
+    QVERIFY(killRenderer(content));
+    // The notice offers the page asked for, not the one shown before.
+    QVERIFY(test::pageHtmlSoon(content, Texts::MsgPageStopped));
+    const QString html = test::pageHtml(content);
+    QVERIFY2(
+        html.contains(QStringLiteral("href=\"") + slow.baseUrl() + QStringLiteral("liegu.asp?t=")),
+        qPrintable(html));
+    content->page()->runJavaScript(QStringLiteral("document.querySelector('a').click()"));
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(content), QStringLiteral("next"), 20000);
+    QCOMPARE(content->url().path(), next.path());
+}
+
+int main(int argc, char **argv)
+{
+    test::prepareEnvironment();
+    prepareBrowserEnvironment();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestMainForm test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainform.moc"
