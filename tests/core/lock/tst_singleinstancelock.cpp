@@ -43,6 +43,7 @@ private slots:
     void lookAtTheName_data();
     void lookAtTheName();
     void lookInProgressRefusesNoCopy();
+    void releasedNameIsFree();
 
 private:
     QProcessEnvironment childEnvironment(bool withRuntime = true) const;
@@ -396,6 +397,27 @@ void TestSingleInstanceLock::lookInProgressRefusesNoCopy()
     qunsetenv("XDG_RUNTIME_DIR");
     lookEnds.join();
     QCOMPARE(result, SingleInstanceLock::Result::Taken);
+}
+
+void TestSingleInstanceLock::releasedNameIsFree()
+{
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+    SingleInstanceLock lock;
+    QCOMPARE(lock.take(QStringLiteral("released")), SingleInstanceLock::Result::Taken);
+    // Another open of the file stands for another copy.
+    const QByteArray path = QFile::encodeName(m_runtime + QStringLiteral("/released.lock"));
+    const int other = ::open(path.constData(), O_RDWR);
+    QVERIFY(other >= 0);
+    QVERIFY(::flock(other, LOCK_EX | LOCK_NB) != 0);
+    // A name that the object does not hold changes nothing.
+    lock.release(QStringLiteral("other"));
+    QVERIFY(::flock(other, LOCK_EX | LOCK_NB) != 0);
+    lock.release(QStringLiteral("released"));
+    const bool heldElsewhere = lock.isHeldElsewhere(QStringLiteral("released"));
+    qunsetenv("XDG_RUNTIME_DIR");
+    QVERIFY(!heldElsewhere);
+    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstanceLock)
