@@ -4,11 +4,19 @@
 
 #include "kelvo_gui_export.h"
 
+class QOpenGLContext;
+
 namespace kelvo {
 
 // Call in main() before QApplication exists. Qt WebEngine refuses to start as root unless its
 // sandbox is off: it is switched off for root only, never for a normal user. Only environment
 // variables are set here, so the program does not need Qt WebEngine for it.
 KELVO_GUI_EXPORT void prepareBrowserEnvironment();
+
+// Once Qt WebEngine's shared OpenGL context exists, before the browser starts: where that
+// context is a software rasterizer (a machine without a GPU, a virtual display), the browser
+// and Qt Quick draw with their own software paths instead, which look the same and take a
+// fraction of the memory. A choice the user made in the environment stands.
+KELVO_GUI_EXPORT void chooseBrowserRendering(QOpenGLContext *shareContext);
 
 } // namespace kelvo

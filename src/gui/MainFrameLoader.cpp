@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "MainFrameLoader.h"
 
+#include "BrowserEnvironment.h"
 #include "MainFrameInterface.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,7 @@ void MainFrameLoader::ensureShareContext()
     context->setFormat(QSurfaceFormat::defaultFormat());
     context->create();
     qt_gl_set_global_share_context(context);
+    chooseBrowserRendering(context);
     QObject::connect(context, &QObject::destroyed, [context] {
         if (qt_gl_global_share_context() == context)
             qt_gl_set_global_share_context(nullptr);
