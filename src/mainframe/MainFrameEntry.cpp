@@ -2,15 +2,18 @@
 // SPDX-License-Identifier: Apache-2.0
 // The main frame module's entry: the one symbol it exports.
 #include "browser/BrowserEngine.h"
+#include "browser/BrowserProfile.h"
 #include "mainframe/MainForm.h"
 #include "MainFrameInterface.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
 using kelvo::AppContext;
 using kelvo::BrowserEngine;
+using kelvo::BrowserProfile;
 using kelvo::MainForm;
 
 // What the module made for the program: the browser engine, and the main frame once shown.
@@ -26,16 +29,17 @@ public:
 
     void warmUp() override
     {
-        if (!m_frame)
-            engine().warmUp();
+        // Where this copy may warm the persistent profile, the frame is made too, hidden, in
+        // turns of its own so that typing never stalls: after "ok" it only starts its pages.
+        if (!m_frame && engine().warmUp())
+            QTimer::singleShot(0, &engine(), [this] { makeFrame(); });
     }
     void showMainFrame() override
     {
-        if (!m_frame) {
-            m_frame = new MainForm(m_context, engine());
-            m_frame->setAttribute(Qt::WA_DeleteOnClose);
+        if (!m_frame)
+            makeFrame();
+        if (!m_frame->isLoaded())
             m_frame->load();
-        }
         m_frame->show();
         // The frame holds the profile now.
         engine().endWarmUp();
@@ -44,9 +48,29 @@ public:
 private:
     BrowserEngine &engine()
     {
-        if (!m_engine)
+        if (!m_engine) {
             m_engine = std::make_unique<BrowserEngine>(m_context);
+            // A frame made on a warm profile that another copy now needs goes with it.
+            QObject::connect(m_engine.get(), &BrowserEngine::warmProfileLetGo, m_engine.get(),
+                             [this] {
+                                 if (m_frame && !m_frame->isLoaded())
+                                     delete m_frame;
+                             });
+        }
         return *m_engine;
+    }
+
+    void makeFrame()
+    {
+        if (m_frame)
+            return;
+        m_frame = new MainForm(m_context, engine());
+        m_frame->setAttribute(Qt::WA_DeleteOnClose);
+        if (BrowserProfile *profile = engine().warmProfile())
+            QTimer::singleShot(0, m_frame, [this, profile] {
+                if (m_frame && !m_frame->isLoaded() && engine().warmProfile() == profile)
+                    m_frame->prepare(*profile, true);
+            });
     }
 
     AppContext &m_context;

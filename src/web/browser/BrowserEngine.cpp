@@ -87,10 +87,10 @@ bool BrowserEngine::mayWarmPersistentProfile()
     return true;
 }
 
-void BrowserEngine::warmUp()
+bool BrowserEngine::warmUp()
 {
     if (m_warmPage || m_profileInUse)
-        return;
+        return warmProfile() != nullptr;
     if (mayWarmPersistentProfile()) {
         if (!m_profile)
             m_profile = std::make_unique<BrowserProfile>(m_context);
@@ -101,6 +101,12 @@ void BrowserEngine::warmUp()
         m_warmPage = std::make_unique<QWebEnginePage>(m_offTheRecord.get());
     }
     m_warmPage->load(QUrl(QStringLiteral("about:blank")));
+    return warmProfile() != nullptr;
+}
+
+BrowserProfile *BrowserEngine::warmProfile() const
+{
+    return m_anotherCopyWatch.isActive() ? m_profile.get() : nullptr;
 }
 
 void BrowserEngine::endWarmUp()
@@ -112,6 +118,8 @@ void BrowserEngine::endWarmUp()
 
 void BrowserEngine::letGoOfWarmProfile()
 {
+    if (!m_profileInUse)
+        emit warmProfileLetGo();
     endWarmUp();
     // Its files close, so that the copy that signed in has them alone; then the claim goes.
     if (!m_profileInUse) {

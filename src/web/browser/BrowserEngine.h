@@ -42,7 +42,9 @@ public:
     // other copy runs its main frame or warms that profile; otherwise an off-the-record one,
     // since the persistent profile is not safe in two processes. A warm persistent profile is
     // let go as soon as another copy takes the single-instance name.
-    void warmUp();
+    // True when it warmed the persistent profile (warmProfile() gives it until it is let go).
+    bool warmUp();
+    BrowserProfile *warmProfile() const;
     // The main frame has taken the profile over: the hidden page goes.
     void endWarmUp();
 
@@ -50,6 +52,11 @@ public:
     // the browser cannot show itself, and opens it only when the user agrees. While one
     // question is open, further addresses are dropped.
     void offerProgramAddress(QWidget *parent, const QUrl &url);
+
+signals:
+    // Another copy signed in: the warm persistent profile goes next, so everything made on
+    // it (views and pages) must go now.
+    void warmProfileLetGo();
 
 private:
     bool mayWarmPersistentProfile();

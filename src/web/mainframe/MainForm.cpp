@@ -123,28 +123,41 @@ void MainForm::load()
         endProgramAtOnce();
     }
 
+    m_loaded = true;
     BrowserProfile &profile = m_engine.profile();
-    m_webForm = new WebForm(m_context, m_engine, profile.profile());
-    m_workArea->addSubWindow(m_webForm);
+    prepare(profile, false);
     m_webForm->setHeartbeatInterval(10000);
 
     const QSizeF screen = m_webForm->placeContentWindow();
     const CatalogueRow &start = PageCatalogue::startPage();
-    m_webForm->browser()->navigate(StampedAddress(m_context, start.path), start.headers);
+    m_webForm->navigate(StampedAddress(m_context, start.path), start.headers);
     m_webForm->placeContentBrowser(screen);
     m_webForm->show();
+
+    const float screenWidth = static_cast<float>(twips::screenSize().width());
+    m_newsStrip->resize(twips::toPixels(screenWidth), m_newsStrip->height());
+    m_newsStrip->navigate(StampedAddress(m_context, QStringLiteral("SmallNews.asp")));
+}
+
+void MainForm::prepare(BrowserProfile &profile, bool warm)
+{
+    if (m_webForm)
+        return;
+    m_webForm = new WebForm(m_context, m_engine, profile.profile());
+    m_workArea->addSubWindow(m_webForm);
 
     m_newsStrip = new BrowserView(m_engine, profile.profile(), m_newsPanel);
     m_newsStrip->setObjectName(QStringLiteral("newsStrip"));
     m_newsStrip->setGeometry(twips::rect(0, 0, NewsStripDesignWidth, NewsPanelHeight));
-    const float screenWidth = static_cast<float>(twips::screenSize().width());
-    m_newsStrip->resize(twips::toPixels(screenWidth), m_newsStrip->height());
     // A headline that the user opens belongs in the content view: 33 pixels hold no article.
     // The strip's own turning to its next page stays in the strip.
     // A strip whose page stopped loads itself again once before it shows the notice.
     m_newsStrip->browserPage()->setLinkTarget(m_webForm->browser()->page(), profile.userActions());
     m_newsStrip->browserPage()->setReloadsAfterStop(1);
-    m_newsStrip->navigate(StampedAddress(m_context, QStringLiteral("SmallNews.asp")));
+    if (warm) {
+        m_webForm->preconnect(m_context.serviceRoot());
+        m_newsStrip->setHtml(QString());
+    }
 }
 
 void MainForm::keepMaximized()

@@ -16,6 +16,7 @@ namespace kelvo {
 
 class AppContext;
 class BrowserEngine;
+class BrowserProfile;
 class BrowserView;
 class WebForm;
 
@@ -31,7 +32,14 @@ public:
              int transferTimeoutMs = TransferControl::DefaultTimeoutMs);
     ~MainForm() override;
 
+    // The content view and the news strip on the profile, hidden, with nothing of the service
+    // requested yet: the frame can be made while the user types at the sign-in window. With
+    // warm, their pages start the browser's page processes and a connection to the service.
+    void prepare(BrowserProfile &profile, bool warm);
+    // Takes the single-instance name (a second copy ends here), then the start page and the
+    // news strip; the views are made now unless prepare() made them.
     void load();
+    bool isLoaded() const { return m_loaded; }
     void keepMaximized();
     void unload();
 
@@ -64,6 +72,7 @@ private:
     TransferControl *m_quitNoticeTransfer = nullptr;
     WebForm *m_webForm = nullptr;
     bool m_unloading = false;
+    bool m_loaded = false;
 };
 
 } // namespace kelvo

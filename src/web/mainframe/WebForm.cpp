@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QShortcut>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -74,7 +75,7 @@ void WebForm::showCataloguePage(MenuItem item)
 {
     const CatalogueRow &row = PageCatalogue::row(item);
     placeContentBrowser(placeContentWindow());
-    m_browser->navigate(StampedAddress(m_context, row.path), row.headers);
+    navigate(StampedAddress(m_context, row.path), row.headers);
     switch (row.followUp) {
     case FollowUp::SetFullScreen:
         m_browser->setFullScreen(true);
@@ -110,8 +111,28 @@ void WebForm::onHeartbeatTick()
     SendHeartbeat(m_context, *m_heartbeatTransfer);
 }
 
+void WebForm::navigate(const QString &address, const QString &extraHeaders)
+{
+    m_browser->navigate(address, extraHeaders);
+}
+
+void WebForm::preconnect(const QString &serviceRoot)
+{
+    const QUrl root(serviceRoot);
+    m_preconnecting = true;
+    m_browser->setHtml(QStringLiteral("<!DOCTYPE html><link rel=\"preconnect\" href=\"%1\">")
+                           .arg(root.toString(QUrl::FullyEncoded).toHtmlEscaped()),
+                       root);
+}
+
 void WebForm::onPageLoaded()
 {
+    // The preconnect page is no page of the service. Its load ends first, also when a page
+    // of the service cut it short.
+    if (m_preconnecting) {
+        m_preconnecting = false;
+        return;
+    }
     m_browser->setContextMenuHandler([this] { return answerContextMenu(); });
     m_documentBound = true;
 }

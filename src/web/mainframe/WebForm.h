@@ -32,6 +32,11 @@ public:
     QSizeF placeContentWindow();
     void placeContentBrowser(QSizeF screen);
     void showCataloguePage(MenuItem item);
+    // A navigation that the frame starts (its start page).
+    void navigate(const QString &address, const QString &extraHeaders = QString());
+    // While the user types at the sign-in window: an empty page that opens a connection to
+    // the service beforehand, so the first page starts at once. Its load binds nothing.
+    void preconnect(const QString &serviceRoot);
 
     // 0 (or less) keeps the timer from firing at all.
     void setHeartbeatInterval(int ms);
@@ -59,6 +64,7 @@ private:
     QTimer *m_heartbeatTimer = nullptr;
     TransferControl *m_heartbeatTransfer = nullptr;
     bool m_documentBound = false;
+    bool m_preconnecting = false; // the next completed load is the preconnect page's
 };
 
 } // namespace kelvo
