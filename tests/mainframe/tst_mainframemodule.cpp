@@ -6,6 +6,7 @@
 #include "FormsFixture.h"
 #include "TestEnvironment.h"
 
+#include "lock/SingleInstanceLock.h"
 #include "MainFrameLoader.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
@@ -113,6 +114,7 @@ private slots:
     void unusableModuleKeepsSignInWindow_data();
     void unusableModuleKeepsSignInWindow();
     void warmUpLoadsModuleAfterFirstPaint();
+    void warmUpPreparesTheFrameQuietly();
     void signInShowsFrameWithProgramState();
 
 private:
@@ -199,6 +201,21 @@ void TestMainFrameModule::warmUpLoadsModuleAfterFirstPaint()
     QTRY_VERIFY_WITH_TIMEOUT(browserHelperRunning(), 15000);
     QVERIFY(!mainFrameShown());
     QVERIFY(accountRequests(m_service.log()).isEmpty());
+}
+
+// While the user types, the frame is made hidden, but nothing of the service is asked for and
+// the single-instance name stays free until the sign-in has succeeded.
+void TestMainFrameModule::warmUpPreparesTheFrameQuietly()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(loadedMainFrame() != nullptr, 15000);
+    QWidget *frame = loadedMainFrame();
+    QTRY_VERIFY_WITH_TIMEOUT(frame->findChild<QWidget *>(QStringLiteral("newsStrip")), 15000);
+    QTest::qWait(500);
+    QVERIFY(!frame->isVisible());
+    for (const char *page : {"zaobao.asp", "SmallNews.asp", "soft.asp", "quit.asp"})
+        QVERIFY2(m_service.requests(QString::fromLatin1(page)).isEmpty(), page);
+    // A lock object of its own sees any holder, this process included.
+    QVERIFY(!SingleInstanceLock().isHeldElsewhere(Texts::AppTitle));
 }
 
 void TestMainFrameModule::signInShowsFrameWithProgramState()
