@@ -13,6 +13,7 @@
 #include "widgets/ToggleLabel.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -23,9 +24,18 @@ namespace L = layout::login;
 
 QFont songTiBold9()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-                      QStringLiteral("WenQuanYi Zen Hei")});
+    // The first of these that the machine has: one family to look up, where a list of missing
+    // ones would be matched one after another.
+    const QStringList wanted{QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                             QStringLiteral("NSimSun")};
+    QString family = QStringLiteral("WenQuanYi Zen Hei");
+    for (const QString &name : wanted) {
+        if (QFontDatabase::hasFamily(name)) {
+            family = name;
+            break;
+        }
+    }
+    QFont font(family);
     font.setPointSize(9);
     font.setBold(true);
     return font;
@@ -45,11 +55,12 @@ Login::Login(AppContext &context, MainFrameOpener &mainFrame, QWidget *parent)
     m_userName->setGeometry(L::Uname.pixels());
     m_password = makeTextBox(this, QStringLiteral("密码"), {.password = true});
     m_password->setGeometry(L::Upass.pixels());
-    m_password->setFont(songTiBold9());
+    const QFont songTi = songTiBold9();
+    m_password->setFont(songTi);
 
     m_remember = new ToggleLabel(QStringLiteral("记住密码"), RememberMark, this);
     m_remember->setGeometry(L::RemUser.pixels());
-    m_remember->setFont(songTiBold9());
+    m_remember->setFont(songTi);
     m_remember->setAlignment(Qt::AlignCenter);
     m_remember->setAutoFillBackground(true);
     m_remember->setBackgroundRole(QPalette::Button);
@@ -78,7 +89,9 @@ void Login::load()
     if (skinFile.open(QIODevice::ReadOnly))
         skin = skinFile.readAll();
     // Without a skin the program runs unskinned; the result changes nothing here.
-    applySkin(skin);
+    // Its style sheet styles boxes, menus and scroll bars, none of them on this window: it
+    // follows the window's first paint.
+    applySkin(skin, {}, this);
 
     const RememberedSignIn remembered = ReadRememberedSignIn(context());
     m_userName->setText(remembered.userName);

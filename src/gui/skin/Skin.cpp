@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
+#include <QWidget>
 
 namespace kelvo {
 namespace {
@@ -14,9 +16,45 @@ namespace {
 // The name our style goes by, so that applying a skin again keeps it rather than stacking one.
 const QString SkinStyleName = QStringLiteral("kelvo-skin");
 
+void setStyleSheet(QApplication *app, const QString &sheet)
+{
+    // The same sheet again would only polish every widget once more.
+    if (app->styleSheet() != sheet)
+        app->setStyleSheet(sheet);
+}
+
+// Sets the application's style sheet once the window it watches has painted.
+class SheetAfterPaint : public QObject
+{
+public:
+    SheetAfterPaint(QWidget *window, const QString &sheet) : QObject(window), m_sheet(sheet)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // The next turn comes after this paint has reached the screen.
+            QTimer::singleShot(0, this, [this] {
+                if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+                    setStyleSheet(app, m_sheet);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QString m_sheet;
+};
+
 } // namespace
 
-SkinResult applySkin(QByteArrayView data, const skin::SkinAdjustment &adjustment)
+SkinResult applySkin(QByteArrayView data, const skin::SkinAdjustment &adjustment,
+                     QWidget *paintFirst)
 {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)
@@ -52,7 +90,10 @@ SkinResult applySkin(QByteArrayView data, const skin::SkinAdjustment &adjustment
         }
     }
     QApplication::setPalette(theme->palette);
-    app->setStyleSheet(theme->styleSheet);
+    if (paintFirst && !paintFirst->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        new SheetAfterPaint(paintFirst, theme->styleSheet);
+    else
+        setStyleSheet(app, theme->styleSheet);
     return SkinResult::Applied;
 }
 

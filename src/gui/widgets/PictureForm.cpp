@@ -35,7 +35,7 @@ PictureForm::PictureForm(const QString &picture, const QSize &clientSize, QWidge
 {
     m_picture.setDevicePixelRatio(1.0); // one picture pixel to one logical pixel
     setFixedSize(clientSize);
-    setWindowIcon(programIcon());
+    setWindowIcon(programWindowIcon());
     setAutoFillBackground(true);
 }
 

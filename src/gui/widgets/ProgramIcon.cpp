@@ -4,15 +4,26 @@
 
 namespace kelvo {
 
+namespace {
+
+QIcon iconOfSizes(std::initializer_list<int> sizes)
+{
+    QIcon icon;
+    for (int size : sizes)
+        icon.addFile(QStringLiteral(":/icons/kelvo-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+} // namespace
+
 QIcon programIcon()
 {
-    static const QIcon icon = [] {
-        QIcon built;
-        for (int size : {16, 32, 48, 64, 128, 256})
-            built.addFile(QStringLiteral(":/icons/kelvo-%1.png").arg(size), QSize(size, size));
-        return built;
-    }();
-    return icon;
+    return iconOfSizes({16, 32, 48, 64, 128, 256});
+}
+
+QIcon programWindowIcon()
+{
+    return iconOfSizes({16, 32, 48});
 }
 
 } // namespace kelvo

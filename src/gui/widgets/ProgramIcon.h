@@ -8,7 +8,11 @@
 
 namespace kelvo {
 
-// The one icon of the sign-in, sign-up and main windows, in every size the desktop asks for.
+// The one icon of the program, in every size the desktop asks for.
 KELVO_GUI_EXPORT QIcon programIcon();
+
+// The same icon at the sizes a window shows it (title bar, task bar, window switcher): 16, 32
+// and 48. Every size a window carries goes to the window manager when the window is shown.
+KELVO_GUI_EXPORT QIcon programWindowIcon();
 
 } // namespace kelvo

@@ -56,7 +56,7 @@ MainForm::MainForm(AppContext &context, BrowserEngine &engine, QWidget *parent,
     : QMainWindow(parent), m_context(context), m_engine(engine)
 {
     setWindowTitle(Texts::FrameCaption);
-    setWindowIcon(programIcon());
+    setWindowIcon(programWindowIcon());
     resize(twips::toPixels(14280), twips::toPixels(8595));
     setWindowState(Qt::WindowMaximized);
 

@@ -64,6 +64,7 @@ private slots:
     void adjustmentsShiftColours_data();
     void adjustmentsShiftColours();
     void adjustmentOutOfRangeIsRefused();
+    void styleSheetFollowsTheFirstPaint();
 
 private:
     QPalette m_plainPalette;
@@ -223,6 +224,26 @@ void TestSkin::adjustmentOutOfRangeIsRefused()
     QCOMPARE(attach(embeddedSkin(), 181, 0, 0), SkinResult::BadAdjustment);
     QCOMPARE(attach(embeddedSkin(), 0, -101, 0), SkinResult::BadAdjustment);
     QCOMPARE(qApp->styleSheet(), QString());
+}
+
+// The palette comes at once; the style sheet once the window given has painted, and never
+// twice over the same sheet.
+void TestSkin::styleSheetFollowsTheFirstPaint()
+{
+    QWidget window;
+    window.resize(200, 100);
+    QCOMPARE(applySkin(embeddedSkin(), {}, &window), SkinResult::Applied);
+    QCOMPARE(QApplication::palette().color(QPalette::Window), SkinWindow);
+    QCoreApplication::processEvents();
+    QCOMPARE(qApp->styleSheet(), QString()); // not painted yet
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(qApp->styleSheet().contains(QLatin1String("QPushButton")));
+
+    // A window shown already: the sheet at once.
+    qApp->setStyleSheet(QString());
+    QCOMPARE(applySkin(embeddedSkin(), {}, &window), SkinResult::Applied);
+    QVERIFY(qApp->styleSheet().contains(QLatin1String("QPushButton")));
 }
 
 int main(int argc, char *argv[])
