@@ -4,6 +4,7 @@
 
 #include "BrowserEnvironment.h"
 #include "MainFrameInterface.h"
+#include "widgets/FirstPaint.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -22,33 +23,6 @@ Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
 QT_END_NAMESPACE
 
 namespace kelvo {
-namespace {
-
-// Calls step once the watched window has painted for the first time; the next turn of the
-// event loop comes after that paint has reached the screen.
-class FirstPaintWatch : public QObject
-{
-public:
-    FirstPaintWatch(QObject *parent, std::function<void()> step)
-        : QObject(parent), m_step(std::move(step))
-    {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, parent(), m_step);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_step;
-};
-
-} // namespace
 
 MainFrameLoader::MainFrameLoader(AppContext &context, const QString &modulePath, QObject *parent)
     : QObject(parent), m_context(context), m_modulePath(modulePath)
@@ -144,7 +118,7 @@ void MainFrameLoader::warmUpAfterFirstPaint(QWidget *window)
     if (m_warmUpStarted || !window)
         return;
     m_warmUpStarted = true;
-    window->installEventFilter(new FirstPaintWatch(this, [this] { warmUpContext(); }));
+    afterFirstPaint(window, this, [this] { warmUpContext(); });
 }
 
 bool MainFrameLoader::showMainFrame()

@@ -80,6 +80,11 @@ bool IsSealedForm(const QString &text)
     return true;
 }
 
+bool IsKeyringSeal(const QString &text)
+{
+    return text.startsWith(QLatin1String(KeyringPrefix));
+}
+
 std::optional<QString> UnsealedPassword(SealKeys &keys, const QString &sealed)
 {
     const QByteArray text = sealed.toLatin1();

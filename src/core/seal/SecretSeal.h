@@ -28,5 +28,7 @@ KELVO_CORE_EXPORT std::optional<QString> UnsealedPassword(SealKeys &keys, const 
 // Whether text has the form of a sealed password (whether or not it can be unsealed), as
 // opposed to a password that an older file holds in plain text.
 KELVO_CORE_EXPORT bool IsSealedForm(const QString &text);
+// Whether text names the keyring's key as the one that sealed it (opening it asks the keyring).
+KELVO_CORE_EXPORT bool IsKeyringSeal(const QString &text);
 
 } // namespace kelvo

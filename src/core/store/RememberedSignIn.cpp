@@ -56,7 +56,7 @@ QString RememberedSignInFile(const AppContext &context)
     return configFolder() + QStringLiteral("/myini.ini");
 }
 
-RememberedSignIn ReadRememberedSignIn(AppContext &context)
+RememberedSignIn ReadRememberedSignIn(AppContext &context, KeyringWait wait)
 {
     // One reading of the file, so the three values come from one sign-in.
     const QByteArray content = IniFile(RememberedSignInFile(context)).read();
@@ -64,7 +64,10 @@ RememberedSignIn ReadRememberedSignIn(AppContext &context)
     values.userName = readText(content, UnameKey, MaxTextBytes);
     const QString stored = readText(content, UpassKey, MaxSealedBytes);
     values.rememberText = readText(content, RemUserKey, MaxTextBytes);
-    if (const std::optional<QString> password = UnsealedPassword(context.sealKeys(), stored)) {
+    if (wait == KeyringWait::Later && IsSealedForm(stored) && IsKeyringSeal(stored)) {
+        values.keyringSeal = stored;
+    } else if (const std::optional<QString> password =
+                   UnsealedPassword(context.sealKeys(), stored)) {
         values.password = *password;
     } else if (!IsSealedForm(stored)) {
         // An older file holds the password itself.
@@ -73,6 +76,11 @@ RememberedSignIn ReadRememberedSignIn(AppContext &context)
     // A seal that does not open (its key lost or changed, the text damaged) gives no password:
     // neither the seal itself as a password, nor a new seal of it at the next sign-in.
     return values;
+}
+
+QString OpenKeyringPassword(AppContext &context, const QString &seal)
+{
+    return UnsealedPassword(context.sealKeys(), seal).value_or(QString());
 }
 
 void WriteRememberedSignIn(AppContext &context, const QString &userName, const QString &password,

@@ -9,6 +9,7 @@
 #include "skin/Skin.h"
 #include "store/RememberedSignIn.h"
 #include "widgets/ClickArea.h"
+#include "widgets/FirstPaint.h"
 #include "widgets/TextBox.h"
 #include "widgets/ToggleLabel.h"
 
@@ -93,10 +94,20 @@ void Login::load()
     // follows the window's first paint.
     applySkin(skin, {}, this);
 
-    const RememberedSignIn remembered = ReadRememberedSignIn(context());
+    // A password sealed under the keyring waits for the window to show: the keyring may take
+    // seconds, or ask the user in a prompt of its own, which must not come before the window.
+    const RememberedSignIn remembered = ReadRememberedSignIn(context(), KeyringWait::Later);
     m_userName->setText(remembered.userName);
     m_password->setText(remembered.password);
     m_remember->setCaption(remembered.rememberText);
+    if (!remembered.keyringSeal.isEmpty()) {
+        afterFirstPaint(this, this, [this, seal = remembered.keyringSeal] {
+            const QString password = OpenKeyringPassword(context(), seal);
+            // What the user typed meanwhile, or what the sign-up put there, stays.
+            if (m_password->text().isEmpty() && !m_password->isModified())
+                m_password->setText(password);
+        });
+    }
 }
 
 void Login::toggleRemember()

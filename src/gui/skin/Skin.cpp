@@ -3,11 +3,11 @@
 #include "Skin.h"
 
 #include "SkinFile.h"
+#include "widgets/FirstPaint.h"
 
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTimer>
 #include <QWidget>
 
 namespace kelvo {
@@ -22,34 +22,6 @@ void setStyleSheet(QApplication *app, const QString &sheet)
     if (app->styleSheet() != sheet)
         app->setStyleSheet(sheet);
 }
-
-// Sets the application's style sheet once the window it watches has painted.
-class SheetAfterPaint : public QObject
-{
-public:
-    SheetAfterPaint(QWidget *window, const QString &sheet) : QObject(window), m_sheet(sheet)
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // The next turn comes after this paint has reached the screen.
-            QTimer::singleShot(0, this, [this] {
-                if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-                    setStyleSheet(app, m_sheet);
-                deleteLater();
-            });
-        }
-        return false;
-    }
-
-private:
-    QString m_sheet;
-};
 
 } // namespace
 
@@ -91,7 +63,8 @@ SkinResult applySkin(QByteArrayView data, const skin::SkinAdjustment &adjustment
     }
     QApplication::setPalette(theme->palette);
     if (paintFirst && !paintFirst->testAttribute(Qt::WA_WState_ExplicitShowHide))
-        new SheetAfterPaint(paintFirst, theme->styleSheet);
+        afterFirstPaint(paintFirst, paintFirst,
+                        [app, sheet = theme->styleSheet] { setStyleSheet(app, sheet); });
     else
         setStyleSheet(app, theme->styleSheet);
     return SkinResult::Applied;
