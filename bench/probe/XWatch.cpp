@@ -4,6 +4,7 @@
 
 #include <X11/extensions/XTest.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <poll.h>
 #include <time.h>
@@ -199,6 +200,20 @@ void XWatch::movePointer(int rootX, int rootY)
 {
     XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
     XFlush(m_display);
+}
+
+bool XWatch::grab(Window window, const Rect &area, std::vector<unsigned long> *pixels)
+{
+    XImage *image =
+        XGetImage(m_display, window, area.x, area.y, area.width, area.height, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    pixels->resize(size_t(area.width) * area.height);
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+            (*pixels)[size_t(y) * area.width + x] = XGetPixel(image, x, y);
+    XDestroyImage(image);
+    return true;
 }
 
 double XWatch::pressKey(const char *keysymName)

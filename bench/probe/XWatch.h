@@ -64,6 +64,8 @@ public:
     // the press.
     double click(int rootX, int rootY);
     void movePointer(int rootX, int rootY);
+    // The pixels of an area of a window (32 bits each); false when it cannot be read.
+    bool grab(Window window, const Rect &area, std::vector<unsigned long> *pixels);
     // Presses and releases the key of a keysym name ("Alt_L", "Right", "Return"); returns
     // monotonicSeconds() of the press, or 0 for a name the keyboard lacks.
     double pressKey(const char *keysymName);

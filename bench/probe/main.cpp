@@ -29,6 +29,7 @@ int usage()
                "       bench_xprobe keys KEYSYM...         (to the focused window, 40 ms apart)\n"
                "       bench_xprobe gaps PID SECONDS\n"
                "       bench_xprobe windows PID SECONDS\n"
+               "       bench_xprobe pagepaint PID SECONDS X,Y,W,H changed|detailed MINWxMINH\n"
                "       bench_xprobe menuscan PID ROW_Y ROW_BOTTOM\n",
                stderr);
     return 2;
@@ -177,6 +178,67 @@ int windows(pid_t pid, double seconds)
     return 0;
 }
 
+// The first drawing that puts a page into an area of the program's main window, as the screen
+// shows it: the window is the largest mapped one of at least the minimum size, or the first to
+// draw at that size if none is shown yet; the area is in its coordinates. After each drawing into
+// the window the area is read back. It holds a page once it holds three colours or more (text: an
+// empty view or work area is one colour or two) and, with "changed", once it also differs from what
+// it showed when the probe began (or at the window's first drawing): a page replacing another.
+// Prints "ready" once watching, then the drawing's time.
+int pagePaint(pid_t pid, double seconds, const Rect &area, bool changed, int minWidth,
+              int minHeight)
+{
+    XWatch watch;
+    if (!watch.open())
+        return 1;
+    watch.setOwners({pid});
+    const double epochOffset = epochMilliseconds() - monotonicSeconds() * 1e3;
+    Rect shown;
+    Window window = watch.largestWindow(pid, &shown);
+    if (window && (shown.width < minWidth || shown.height < minHeight))
+        window = 0;
+    std::vector<unsigned long> before, now;
+    if (window && !watch.grab(window, area, &before))
+        window = 0;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    double found = 0;
+    const auto holdsPage = [&] {
+        if (changed && now == before)
+            return false;
+        std::set<unsigned long> colours;
+        for (const unsigned long pixel : now) {
+            colours.insert(pixel);
+            if (colours.size() >= 3)
+                return true;
+        }
+        return false;
+    };
+    watch.run(monotonicSeconds() + seconds, [&](const XWatch::Damage &d) {
+        if (!window) {
+            // Shown maximized, a window may be mapped small first: its size when it draws.
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(watch.display(), d.window, &a) && a.width >= minWidth &&
+                a.height >= minHeight)
+                window = d.window;
+        }
+        if (d.window != window || !watch.grab(window, area, &now))
+            return true;
+        if (changed && before.empty()) {
+            before = now; // the window's first drawing is what the page replaces
+            return true;
+        }
+        if (!holdsPage())
+            return true;
+        found = d.at;
+        return false;
+    });
+    if (found == 0)
+        return std::fputs("bench_xprobe: no page drawn before the time-out\n", stderr), 1;
+    std::printf("paint_epoch_ms=%.3f\n", epochOffset + found * 1e3);
+    return 0;
+}
+
 // Presses the keys one after another, as a hand would; the time of the last press.
 int keys(char **names, int count)
 {
@@ -249,6 +311,16 @@ int main(int argc, char **argv)
         return keys(argv + 2, argc - 2);
     if (!std::strcmp(what, "windows") && argc == 4)
         return windows(std::atoi(argv[2]), std::atof(argv[3]));
+    if (!std::strcmp(what, "pagepaint") && argc == 7) {
+        Rect area;
+        int minWidth = 0, minHeight = 0;
+        if (std::sscanf(argv[4], "%d,%d,%d,%d", &area.x, &area.y, &area.width, &area.height) != 4 ||
+            std::sscanf(argv[6], "%dx%d", &minWidth, &minHeight) != 2 ||
+            (std::strcmp(argv[5], "changed") && std::strcmp(argv[5], "detailed")))
+            return usage();
+        return pagePaint(std::atoi(argv[2]), std::atof(argv[3]), area,
+                         !std::strcmp(argv[5], "changed"), minWidth, minHeight);
+    }
     if (!std::strcmp(what, "gaps") && argc == 4)
         return gaps(std::atoi(argv[2]), std::atof(argv[3]));
     if (!std::strcmp(what, "menuscan") && argc == 5)
