@@ -49,9 +49,12 @@ int main(int argc, char *argv[])
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
 
+    // The goal's line: 5 % above the second minute, the baseline of the growth.
+    const double baseline = values.size() >= 2 ? values[1] : values[0];
+    const double goal = baseline * 1.05;
     auto [low, high] = std::minmax_element(values.begin(), values.end());
-    double yMin = *low, yMax = *high;
-    const double pad = std::max(5.0, (yMax - yMin) * 0.15);
+    double yMin = std::min(*low, baseline * 0.95), yMax = std::max(*high, goal);
+    const double pad = std::max(2.0, (yMax - yMin) * 0.1);
     yMin = std::max(0.0, yMin - pad);
     yMax += pad;
     const double yStep = tickStep(yMax - yMin, 6);
@@ -98,10 +101,10 @@ int main(int argc, char *argv[])
     p.drawText(QRect(0, 15, size.width(), 30), Qt::AlignCenter, title);
     p.setFont(font);
 
-    if (minutes >= 2) {
-        p.setPen(QPen(QColor(200, 60, 40), 1.5, Qt::DashLine));
-        p.drawLine(at(2, intercept + slope * 2), at(minutes, intercept + slope * minutes));
-    }
+    p.setPen(QPen(QColor(120, 120, 120), 1, Qt::DotLine));
+    p.drawLine(at(xMin, goal), at(xMax, goal));
+    p.drawText(QRectF(plot.left() + 6, at(xMin, goal).y() - 18, plot.width() - 12, 16),
+               Qt::AlignRight, QStringLiteral("5 % above minute 2"));
     QPainterPath line;
     for (int i = 0; i < minutes; ++i) {
         const QPointF point = at(i + 1, values[i]);
@@ -115,6 +118,10 @@ int main(int argc, char *argv[])
     p.setBrush(QColor(30, 90, 180));
     for (int i = 0; i < minutes; ++i)
         p.drawEllipse(at(i + 1, values[i]), 3.5, 3.5);
+    if (minutes >= 2) {
+        p.setPen(QPen(QColor(200, 60, 40), 1.5, Qt::DashLine));
+        p.drawLine(at(2, intercept + slope * 2), at(minutes, intercept + slope * minutes));
+    }
 
     p.setPen(Qt::black);
     p.drawText(QRectF(plot.left(), plot.bottom() + 46, plot.width(), 18), Qt::AlignCenter,
