@@ -107,6 +107,15 @@ SingleInstanceLock::Result SingleInstanceLock::take(const QString &name)
     return error == EWOULDBLOCK ? Result::HeldElsewhere : Result::Failed;
 }
 
+void SingleInstanceLock::release(const QString &name)
+{
+    const auto held = m_held.constFind(lockPath(name));
+    if (held == m_held.cend())
+        return;
+    ::close(held.value());
+    m_held.erase(held);
+}
+
 bool SingleInstanceLock::isHeldElsewhere(const QString &name) const
 {
     const QByteArray path = lockPath(name);

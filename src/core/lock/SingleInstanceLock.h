@@ -32,6 +32,9 @@ public:
 
     // Takes the name and keeps it; a name this object holds already counts as taken.
     Result take(const QString &name);
+    // Lets go of a name that this object holds. Only for names of the program's own beside
+    // the single-instance name, which is kept until the program ends.
+    void release(const QString &name);
 
     // A look at the name without taking it: whether another process holds it now. Creates
     // nothing and keeps nothing, so it never makes a copy that takes the name later fail.

@@ -9,7 +9,9 @@
 #include "MessagePresenter.h"
 #include "service/Texts.h"
 
+#include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -19,10 +21,15 @@
 namespace kelvo {
 namespace {
 
-// Held, until the program ends, by the copy whose sign-in window warms the persistent profile:
-// a second copy at its sign-in window then keeps off it too.
+// Held by the copy whose sign-in window warms the persistent profile, until that lets go of it:
+// a second copy at its sign-in window keeps off the profile, and a copy that signs in opens it
+// only after the warm one has let go.
 const QString WarmUpClaim = Texts::AppTitle + QStringLiteral(" browser");
 constexpr int WatchIntervalMs = 500;
+// A warm copy notices a copy that signs in within its watch interval; one that is stuck (stopped,
+// say) is not waited for longer than this.
+constexpr int HandOverMs = 3000;
+constexpr int HandOverPollMs = 20;
 
 } // namespace
 
@@ -46,16 +53,38 @@ BrowserEngine::~BrowserEngine()
 BrowserProfile &BrowserEngine::profile()
 {
     m_profileInUse = true;
-    if (!m_profile)
+    if (!m_profile) {
+        awaitWarmCopies();
         m_profile = std::make_unique<BrowserProfile>(m_context);
+    }
     return *m_profile;
+}
+
+void BrowserEngine::awaitWarmCopies()
+{
+    const SingleInstanceLock &lock = m_context.singleInstanceLock();
+    QDeadlineTimer deadline(HandOverMs);
+    while (lock.isHeldElsewhere(WarmUpClaim) && !deadline.hasExpired()) {
+        QEventLoop pause;
+        QTimer::singleShot(HandOverPollMs, &pause, &QEventLoop::quit);
+        if (pause.exec(QEventLoop::ExcludeUserInputEvents) != 0)
+            return; // the application is quitting
+    }
 }
 
 bool BrowserEngine::mayWarmPersistentProfile()
 {
     SingleInstanceLock &lock = m_context.singleInstanceLock();
-    return !lock.isHeldElsewhere(Texts::AppTitle) && !lock.isHeldElsewhere(WarmUpClaim) &&
-           lock.take(WarmUpClaim) == SingleInstanceLock::Result::Taken;
+    if (lock.isHeldElsewhere(Texts::AppTitle) || lock.isHeldElsewhere(WarmUpClaim) ||
+        lock.take(WarmUpClaim) != SingleInstanceLock::Result::Taken)
+        return false;
+    // Looked at again after the claim: a copy that signs in takes the name first and then
+    // looks at the claim, so one of the two always sees the other.
+    if (lock.isHeldElsewhere(Texts::AppTitle)) {
+        lock.release(WarmUpClaim);
+        return false;
+    }
+    return true;
 }
 
 void BrowserEngine::warmUp()
@@ -84,9 +113,11 @@ void BrowserEngine::endWarmUp()
 void BrowserEngine::letGoOfWarmProfile()
 {
     endWarmUp();
-    // Its files close, so that the copy that signed in has them alone.
-    if (!m_profileInUse)
+    // Its files close, so that the copy that signed in has them alone; then the claim goes.
+    if (!m_profileInUse) {
         m_profile.reset();
+        m_context.singleInstanceLock().release(WarmUpClaim);
+    }
 }
 
 void BrowserEngine::offerProgramAddress(QWidget *parent, const QUrl &url)

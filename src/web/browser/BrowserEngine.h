@@ -32,7 +32,9 @@ public:
 
     // The persistent profile of the windows, made when first asked for. Only the copy that
     // holds the single-instance name asks for it (its main frame's load), and the warm-up of
-    // a copy that no other copy stands beside.
+    // a copy that no other copy stands beside. Before the main frame's load opens it, a copy
+    // whose sign-in window warmed it is waited for until it has let go (a few seconds at
+    // most); windows keep painting meanwhile, input waits.
     BrowserProfile &profile();
 
     // A hidden page on about:blank: it starts the browser engine and its helper process, so
@@ -52,6 +54,7 @@ public:
 private:
     bool mayWarmPersistentProfile();
     void letGoOfWarmProfile();
+    void awaitWarmCopies();
 
     AppContext &m_context;
     std::unique_ptr<BrowserProfile> m_profile;

@@ -5,6 +5,7 @@
 #include "BrowserEngine.h"
 #include "ExternalLinks.h"
 #include "service/Texts.h"
+#include "UserActions.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -17,6 +18,9 @@
 
 namespace kelvo {
 namespace {
+
+// A link follows the user's click or key at once; a page's own navigation later is its own.
+constexpr int LinkSpanMs = 3000;
 
 bool isWebAddress(const QUrl &url)
 {
@@ -52,6 +56,8 @@ BrowserPage::BrowserPage(BrowserEngine &engine, QWebEngineProfile *profile, QObj
     connect(this, &QWebEnginePage::navigationRequested, this, &BrowserPage::onNavigationRequested);
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             &BrowserPage::onRenderProcessTerminated);
+    // The load under way has replaced the page shown.
+    connect(this, &QWebEnginePage::urlChanged, this, [this] { m_loadingUrl.clear(); });
 }
 
 QString BrowserPage::unreachableNotice(const QUrl &failed)
@@ -68,6 +74,12 @@ void BrowserPage::navigate(const QWebEngineHttpRequest &request)
 {
     ++m_navigation;
     load(request);
+}
+
+void BrowserPage::setLinkTarget(QWebEnginePage *target, UserActions *userInput)
+{
+    m_linkTarget = target;
+    m_userInput = userInput;
 }
 
 void BrowserPage::retry()
@@ -92,8 +104,13 @@ bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
 
 void BrowserPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
 {
-    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && isWebAddress(info.url()))
-        m_failedUrl.clear();
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        m_loadingUrl = info.url();
+        if (isWebAddress(info.url()))
+            m_failedUrl.clear();
+    } else {
+        m_loadingUrl.clear();
+    }
     // A missing page (an HTTP status) is shown as the service sent it; only an address that
     // could not be reached at all gets the notice.
     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
@@ -134,6 +151,10 @@ void BrowserPage::onNavigationRequested(QWebEngineNavigationRequest &request)
     // The notice's link tries this page's own address again, here.
     if (m_failedUrl.isValid() && request.url() == m_failedUrl)
         return;
+    // The browser counts a script's navigation as a link too: the page turning to its next
+    // page by itself stays here.
+    if (!m_userInput || !m_userInput->take(this, LinkSpanMs))
+        return;
     request.reject();
     const QUrl url = request.url();
     QTimer::singleShot(0, m_linkTarget, [target = m_linkTarget, url] { target->load(url); });
@@ -143,8 +164,12 @@ void BrowserPage::onRenderProcessTerminated(RenderProcessTerminationStatus statu
 {
     if (status == NormalTerminationStatus)
         return;
-    // While a notice is shown, it stands for the address that it offers to try again.
-    const QUrl shown = m_failedUrl.isValid() ? m_failedUrl : url();
+    // While a notice is shown, it stands for the address that it offers to try again. A page on
+    // its way that has not replaced the one shown yet is what the user waits for: the notice
+    // offers that one (the page shown before is left behind).
+    const QUrl shown = m_failedUrl.isValid()    ? m_failedUrl
+                       : m_loadingUrl.isValid() ? m_loadingUrl
+                                                : url();
     if (shown.isEmpty())
         return;
     if (m_reloadsAfterStop > 0 && isWebAddress(shown)) {

@@ -14,6 +14,7 @@ class QWebEngineNewWindowRequest;
 namespace kelvo {
 
 class BrowserEngine;
+class UserActions;
 
 // A page of the service. A page that cannot be reached shows our own notice with a link to
 // try again instead of the browser's error page; a page that asks for a new window opens its
@@ -39,8 +40,9 @@ public:
     static QString stoppedNotice(const QUrl &shown);
 
     // Links that the user follows here, and windows that the page asks for, open in target
-    // instead (the news strip's, in the content view). The notice's own link stays here.
-    void setLinkTarget(QWebEnginePage *target) { m_linkTarget = target; }
+    // instead (the news strip's, in the content view). userInput tells the user's click from
+    // the page's own: what the page opens by itself stays here, as does the notice's own link.
+    void setLinkTarget(QWebEnginePage *target, UserActions *userInput);
     // How many times in its life the page loads its address again by itself when its renderer
     // ends abnormally, before it shows the notice; none unless set.
     void setReloadsAfterStop(int count) { m_reloadsAfterStop = count; }
@@ -58,9 +60,11 @@ private:
     void showNoticeLater(const QString &html, const QUrl &failed);
 
     QUrl m_failedUrl;
+    QUrl m_loadingUrl; // a load under way that has not replaced the page shown yet
     quint64 m_navigation =
         0; // counts main-frame navigations, so a late notice never hides a newer page
     QPointer<QWebEnginePage> m_linkTarget;
+    QPointer<UserActions> m_userInput;
     int m_reloadsAfterStop = 0;
 };
 

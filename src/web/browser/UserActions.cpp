@@ -30,7 +30,7 @@ UserActions::UserActions(QObject *parent) : QObject(parent)
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-bool UserActions::take(const QWebEnginePage *page)
+bool UserActions::take(const QWebEnginePage *page, int spanMs)
 {
     QWebEngineView *view = page ? QWebEngineView::forPage(page) : nullptr;
     if (!view)
@@ -38,7 +38,8 @@ bool UserActions::take(const QWebEnginePage *page)
     const auto found = m_last.constFind(view);
     if (found == m_last.cend())
         return false;
-    const bool recent = found->view == view && found->since.elapsed() <= m_spanMs;
+    const bool recent =
+        found->view == view && found->since.elapsed() <= (spanMs < 0 ? m_spanMs : spanMs);
     m_last.erase(found);
     return recent;
 }

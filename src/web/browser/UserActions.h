@@ -24,9 +24,9 @@ public:
 
     explicit UserActions(QObject *parent = nullptr);
 
-    // Whether the user acted in the view showing this page within the span; the action is used
-    // up, so one click lets the page have one thing.
-    bool take(const QWebEnginePage *page);
+    // Whether the user acted in the view showing this page within the span (spanMs, when
+    // given); the action is used up, so one click lets the page have one thing.
+    bool take(const QWebEnginePage *page, int spanMs = -1);
     void setSpanMs(int ms) { m_spanMs = ms; }
 
 protected:

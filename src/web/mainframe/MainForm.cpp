@@ -140,8 +140,9 @@ void MainForm::load()
     const float screenWidth = static_cast<float>(twips::screenSize().width());
     m_newsStrip->resize(twips::toPixels(screenWidth), m_newsStrip->height());
     // A headline that the user opens belongs in the content view: 33 pixels hold no article.
+    // The strip's own turning to its next page stays in the strip.
     // A strip whose page stopped loads itself again once before it shows the notice.
-    m_newsStrip->browserPage()->setLinkTarget(m_webForm->browser()->page());
+    m_newsStrip->browserPage()->setLinkTarget(m_webForm->browser()->page(), profile.userActions());
     m_newsStrip->browserPage()->setReloadsAfterStop(1);
     m_newsStrip->navigate(StampedAddress(m_context, QStringLiteral("SmallNews.asp")));
 }
@@ -171,6 +172,11 @@ void MainForm::closeEvent(QCloseEvent *event)
     m_unloading = true;
     // The closed frame leaves the screen at once; the notice is waited for out of sight.
     hide();
+    // Its pages end with it: none may show a box or play on behind the user's back.
+    for (BrowserView *view : {m_newsStrip, m_webForm ? m_webForm->browser() : nullptr}) {
+        if (view)
+            view->page()->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+    }
     unload();
     event->accept();
 }

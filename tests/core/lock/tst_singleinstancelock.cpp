@@ -43,6 +43,7 @@ private slots:
     void lookAtTheName_data();
     void lookAtTheName();
     void lookInProgressRefusesNoCopy();
+    void releasedNameIsFree();
 
 private:
     QProcessEnvironment childEnvironment(bool withRuntime = true) const;
@@ -169,17 +170,25 @@ void TestSingleInstanceLock::otherUsersCopyDoesNotBlock()
         QSKIP("needs root to start a copy as another user");
     QVERIFY(::chmod(QFile::encodeName(m_tmp).constData(), 01777) == 0);
     QVERIFY(::chmod(QFile::encodeName(m_root->path()).constData(), 0755) == 0);
-    // The build folder may not be open to the other user: run a copy of the holder from ours.
+    // The build folder may not be open to the other user: run a copy of the holder from ours,
+    // with copies of the client's libraries beside it.
     const QString holder = m_root->filePath(QStringLiteral("mutex-holder"));
-    QVERIFY(QFile::copy(QStringLiteral(KELVO_MUTEX_HOLDER_EXE), holder));
-    QVERIFY(::chmod(QFile::encodeName(holder).constData(), 0755) == 0);
+    for (const auto &[from, to] : {std::pair{QStringLiteral(KELVO_MUTEX_HOLDER_EXE), holder},
+                                   std::pair{QStringLiteral(KELVO_CORE_LIBRARY), QString()},
+                                   std::pair{QStringLiteral(KELVO_GUI_LIBRARY), QString()}}) {
+        const QString copy = to.isEmpty() ? m_root->filePath(QFileInfo(from).fileName()) : to;
+        QVERIFY(QFile::copy(from, copy));
+        QVERIFY(::chmod(QFile::encodeName(copy).constData(), 0755) == 0);
+    }
+    QProcessEnvironment otherEnvironment = childEnvironment();
+    otherEnvironment.insert(QStringLiteral("LD_LIBRARY_PATH"), m_root->path());
     QProcess other;
     other.setChildProcessModifier([] {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(3);
     });
     // Both see the same (our) runtime folder: the other user must not use it.
-    QCOMPARE(startHolder(other, childEnvironment(), holder), QStringLiteral("held"));
+    QCOMPARE(startHolder(other, otherEnvironment, holder), QStringLiteral("held"));
     QVERIFY(QFileInfo(m_tmp + QStringLiteral("/kelvo-runtime-65534")).isDir());
     QProcess mine;
     QCOMPARE(startHolder(mine, childEnvironment()), QStringLiteral("held"));
@@ -388,6 +397,27 @@ void TestSingleInstanceLock::lookInProgressRefusesNoCopy()
     qunsetenv("XDG_RUNTIME_DIR");
     lookEnds.join();
     QCOMPARE(result, SingleInstanceLock::Result::Taken);
+}
+
+void TestSingleInstanceLock::releasedNameIsFree()
+{
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+    SingleInstanceLock lock;
+    QCOMPARE(lock.take(QStringLiteral("released")), SingleInstanceLock::Result::Taken);
+    // Another open of the file stands for another copy.
+    const QByteArray path = QFile::encodeName(m_runtime + QStringLiteral("/released.lock"));
+    const int other = ::open(path.constData(), O_RDWR);
+    QVERIFY(other >= 0);
+    QVERIFY(::flock(other, LOCK_EX | LOCK_NB) != 0);
+    // A name that the object does not hold changes nothing.
+    lock.release(QStringLiteral("other"));
+    QVERIFY(::flock(other, LOCK_EX | LOCK_NB) != 0);
+    lock.release(QStringLiteral("released"));
+    const bool heldElsewhere = lock.isHeldElsewhere(QStringLiteral("released"));
+    qunsetenv("XDG_RUNTIME_DIR");
+    QVERIFY(!heldElsewhere);
+    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstanceLock)

@@ -70,6 +70,16 @@ QString pageTitle(BrowserView *view)
     return view->page()->title();
 }
 
+// Every page of the service, the news strip's included, is html from service.
+bool serveEveryPage(AppContext &context, test::ScriptedHttpServer &service, const QByteArray &html)
+{
+    if (!service.listen())
+        return false;
+    service.setBody(html, "text/html; charset=utf-8");
+    context.setServiceRoot(service.baseUrl());
+    return true;
+}
+
 } // namespace
 
 class TestMainForm : public QObject
@@ -89,10 +99,14 @@ private slots:
     void closeSendsExactlyOneQuitNotice();
     void secondCloseWhileWaitingSendsNoSecondNotice();
     void closedFrameLeavesTheScreenAtOnce();
+    void closedFramesPagesShowNothing();
     void stoppedRendererShowsNotice_data();
     void stoppedRendererShowsNotice();
     void newsStripLinksOpenInContentView_data();
     void newsStripLinksOpenInContentView();
+    void newsStripOwnNavigationsStayInStrip_data();
+    void newsStripOwnNavigationsStayInStrip();
+    void rendererStoppedWhileAPageLoads();
 
 private:
     MainForm *loadFrame();
@@ -367,6 +381,52 @@ void TestMainForm::closedFrameLeavesTheScreenAtOnce()
     QCOMPARE(linesWith(silent.requestLines(), "/quit.asp"), 1);
 }
 
+void TestMainForm::closedFramesPagesShowNothing()
+{
+    // Pages that show a box of their own once they are out of sight.
+    test::ScriptedHttpServer pages;
+    QVERIFY(serveEveryPage(m_fixture.context, pages,
+                           "<html><head><title>page</title></head><body><script>"
+                           "document.addEventListener('visibilitychange', () => {"
+                           " if (document.hidden) setTimeout(() => alert('late'), 300); });"
+                           "</script></body></html>"));
+    constexpr int NoticeTimeoutMs = 4000;
+    m_form = new MainForm(m_fixture.context, m_fixture.engine, nullptr, NoticeTimeoutMs);
+    MainForm *form = m_form;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->load();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(form->webForm()->browser()), QStringLiteral("page"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(form->newsStrip()), QStringLiteral("page"), 10000);
+
+    // The quit notice is never answered; meanwhile no window may come up.
+    test::ScriptedHttpServer silent;
+    QVERIFY(silent.listen());
+    silent.setMode(test::ScriptedHttpServer::Mode::Silent);
+    m_fixture.context.setServiceRoot(silent.baseUrl());
+    QStringList shown;
+    QTimer look;
+    connect(&look, &QTimer::timeout, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window != form && window->isVisible()) {
+                shown << window->windowTitle();
+                window->close();
+            }
+        }
+    });
+    look.start(50);
+    QElapsedTimer closing;
+    closing.start();
+    QTimer::singleShot(0, form, [form] { form->close(); });
+    QTRY_VERIFY_WITH_TIMEOUT(m_form.isNull(), NoticeTimeoutMs + 10000);
+    // The program ends when the notice's deadline has passed, not when a box is answered.
+    QVERIFY2(closing.elapsed() < NoticeTimeoutMs + 2000,
+             qPrintable(QString::number(closing.elapsed())));
+    QCOMPARE(linesWith(silent.requestLines(), "/quit.asp"), 1);
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
+}
+
 void TestMainForm::stoppedRendererShowsNotice_data()
 {
     QTest::addColumn<bool>("newsStrip");
@@ -445,9 +505,7 @@ void TestMainForm::newsStripLinksOpenInContentView()
             .arg(article, target)
             .toUtf8();
     test::ScriptedHttpServer newsService;
-    QVERIFY(newsService.listen());
-    newsService.setBody(news, "text/html; charset=utf-8");
-    m_fixture.context.setServiceRoot(newsService.baseUrl());
+    QVERIFY(serveEveryPage(m_fixture.context, newsService, news));
 
     MainForm *form = loadFrame();
     QVERIFY(QTest::qWaitForWindowExposed(form));
@@ -473,6 +531,71 @@ void TestMainForm::newsStripLinksOpenInContentView()
     QCOMPARE(strip->url(), newsPage);
     QCOMPARE(pageTitle(strip), QStringLiteral("ready"));
     QCOMPARE(linesWith(newsService.requestLines(), "/helps.asp"), 0);
+}
+
+void TestMainForm::newsStripOwnNavigationsStayInStrip_data()
+{
+    // What the strip's page does by itself after its load, with no click of the user's.
+    QTest::addColumn<QString>("script");
+    QTest::newRow("next page by address")
+        << QStringLiteral("setTimeout(() => { location.href = '%1'; }, 500)");
+    QTest::newRow("next page by a link it clicks")
+        << QStringLiteral("setTimeout(() => { const a = document.createElement('a'); "
+                          "a.href = '%1'; document.body.appendChild(a); a.click(); }, 500)");
+    QTest::newRow("next page by a top link it clicks")
+        << QStringLiteral("setTimeout(() => { const a = document.createElement('a'); "
+                          "a.href = '%1'; a.target = '_top'; document.body.appendChild(a); "
+                          "a.click(); }, 500)");
+}
+
+void TestMainForm::newsStripOwnNavigationsStayInStrip()
+{
+    QFETCH(QString, script);
+    // A strip that turns to its next page by itself; the content view keeps the user's page.
+    const QString next = m_fixture.service.baseUrl() + QStringLiteral("helps.asp?t=next");
+    const QByteArray news =
+        QStringLiteral("<html><head><title>news</title></head><body><script>"
+                       "if (location.pathname == '/SmallNews.asp') onload = () => { %1 }"
+                       "</script></body></html>")
+            .arg(script.arg(next))
+            .toUtf8();
+    test::ScriptedHttpServer newsService;
+    QVERIFY(serveEveryPage(m_fixture.context, newsService, news));
+
+    MainForm *form = loadFrame();
+    BrowserView *content = form->webForm()->browser();
+    BrowserView *strip = form->newsStrip();
+    QTRY_COMPARE_WITH_TIMEOUT(strip->url(), QUrl(next), 15000);
+    QCOMPARE(content->url().path(), QStringLiteral("/zaobao.asp"));
+    QCOMPARE(loggedRequests(m_fixture.service, "helps.asp").size(), 1);
+}
+
+void TestMainForm::rendererStoppedWhileAPageLoads()
+{
+    MainForm *form = loadFrame();
+    BrowserView *content = form->webForm()->browser();
+    QVERIFY(test::pageHtmlSoon(content, QStringLiteral("欢迎，"), 15000));
+    // The user's next page comes slowly; the renderer of the page still shown ends meanwhile.
+    test::ScriptedHttpServer slow;
+    QVERIFY(slow.listen());
+    slow.setBody("<html><head><title>next</title></head><body>next page</body></html>",
+                 "text/html");
+    slow.setMode(test::ScriptedHttpServer::Mode::Trickle);
+    slow.setTrickleIntervalMs(20);
+    m_fixture.context.setServiceRoot(slow.baseUrl());
+    form->showCataloguePage(MenuItem::YuJin);
+    QTRY_VERIFY_WITH_TIMEOUT(slow.requestCount() == 1, 5000);
+    const QUrl next = QUrl(slow.baseUrl() + QStringLiteral("liegu.asp"));
+    QVERIFY(killRenderer(content));
+    // The notice offers the page asked for, not the one shown before.
+    QVERIFY(test::pageHtmlSoon(content, Texts::MsgPageStopped));
+    const QString html = test::pageHtml(content);
+    QVERIFY2(
+        html.contains(QStringLiteral("href=\"") + slow.baseUrl() + QStringLiteral("liegu.asp?t=")),
+        qPrintable(html));
+    content->page()->runJavaScript(QStringLiteral("document.querySelector('a').click()"));
+    QTRY_COMPARE_WITH_TIMEOUT(pageTitle(content), QStringLiteral("next"), 20000);
+    QCOMPARE(content->url().path(), next.path());
 }
 
 int main(int argc, char **argv)

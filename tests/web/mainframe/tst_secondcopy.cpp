@@ -86,6 +86,7 @@ private slots:
     void warmUpKeepsOffAnotherCopysProfile_data();
     void warmUpKeepsOffAnotherCopysProfile();
     void warmProfileIsLetGoWhenAnotherCopySignsIn();
+    void signedInCopyOpensTheProfileAfterTheWarmOneLetsGo();
 
 private:
     QProcessEnvironment copyEnvironment() const;
@@ -235,6 +236,34 @@ void TestSecondCopy::warmProfileIsLetGoWhenAnotherCopySignsIn()
     QTRY_VERIFY_WITH_TIMEOUT(!profileFilesOpen(*signedIn).isEmpty(), 20000);
     QTRY_VERIFY2_WITH_TIMEOUT(profileFilesOpen(*waiting).isEmpty(),
                               qPrintable(profileFilesOpen(*waiting).join(QLatin1Char('\n'))), 5000);
+    QCOMPARE(waiting->state(), QProcess::Running);
+}
+
+void TestSecondCopy::signedInCopyOpensTheProfileAfterTheWarmOneLetsGo()
+{
+    auto *waiting = m_copies.emplace_back(new QProcess);
+    startSignInWindow(*waiting);
+    QTRY_VERIFY_WITH_TIMEOUT(!profileFilesOpen(*waiting).isEmpty(), 20000);
+
+    // From its start on, the copy that signs in is watched beside the warm one: the profile
+    // passes from one to the other, never open in both.
+    auto *signedIn = m_copies.emplace_back(new QProcess);
+    signedIn->setProcessEnvironment(copyEnvironment());
+    signedIn->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    signedIn->start(QStringLiteral(KELVO_MUTEX_HOLDER_EXE),
+                    {QStringLiteral("run"), m_closedRoot, QStringLiteral("1000")});
+    QVERIFY(signedIn->waitForStarted(5000));
+    QDeadlineTimer deadline(30000);
+    QStringList warm = profileFilesOpen(*waiting);
+    QStringList taken;
+    while (!warm.isEmpty() || taken.isEmpty()) {
+        QVERIFY2(!deadline.hasExpired(), describeTree(*signedIn));
+        warm = profileFilesOpen(*waiting);
+        taken = profileFilesOpen(*signedIn);
+        QVERIFY2(warm.isEmpty() || taken.isEmpty(),
+                 qPrintable(warm.join(QLatin1Char('\n')) + QStringLiteral("\n--\n") +
+                            taken.join(QLatin1Char('\n'))));
+    }
     QCOMPARE(waiting->state(), QProcess::Running);
 }
 
