@@ -107,6 +107,7 @@ def _client_start_page(kit, settle_s):
         if news:
             time.sleep(settle_s)
             run["mib"] = client.pss_mib()
+            run["uss_mib"] = client.uss_mib()
             run["kinds"] = client.pss_by_kind()
         events = windows.stop()
     finally:
@@ -184,6 +185,7 @@ def _bare_frame(kit, settle_s):
         if news:
             time.sleep(settle_s)
             run["mib"] = program.pss_mib()
+            run["uss_mib"] = program.uss_mib()
             run["kinds"] = program.pss_by_kind()
     finally:
         program.stop()
@@ -195,7 +197,8 @@ def start_page(kit, pairs, settle_s):
     beside a cold bare two-view frame's process start to the same page's first paint, in
     alternating pairs; the memory of both trees with the start page and the news strip."""
     rows = {"client_ms": [], "bare_ms": [], "ratio": [], "client_fcp_ms": [], "bare_fcp_ms": [],
-            "fcp_ratio": [], "client_mib": [], "bare_mib": [], "mem_ratio": []}
+            "fcp_ratio": [], "client_mib": [], "bare_mib": [], "mem_ratio": [],
+            "client_uss_mib": [], "bare_uss_mib": [], "uss_ratio": []}
     steps, client_kinds, bare_kinds, sources = {}, [], [], set()
     for i in range(pairs):
         got = {}
@@ -212,6 +215,9 @@ def start_page(kit, pairs, settle_s):
         rows["client_mib"].append(c.get("mib"))
         rows["bare_mib"].append(b.get("mib"))
         rows["mem_ratio"].append(ratio(c.get("mib"), b.get("mib")))
+        rows["client_uss_mib"].append(c.get("uss_mib"))
+        rows["bare_uss_mib"].append(b.get("uss_mib"))
+        rows["uss_ratio"].append(ratio(c.get("uss_mib"), b.get("uss_mib")))
         if c.get("reply_ms"):
             sources.add(c["reply_source"])
             for step, at in c["steps"].items():
@@ -336,25 +342,29 @@ def session(kit, minutes, choice_every_s, progress):
     client, clicked, loaded = signed_in_client(kit)
     figures = {"first_mib": None, "end_mib": None, "growth": None, "slope": None,
                "intercept": None, "minutes": minutes, "choices": 0, "pages": 0, "heartbeats": 0,
-               "series": []}
+               "series": [], "uss_series": [], "uss_growth": None}
     try:
         if not loaded:
             return figures
         start = time.monotonic()
-        minute, choice = [], 0
+        minute, minute_uss, choice = [], [], 0
         while time.monotonic() - start < minutes * 60:
             client.choose_menu_item(choice % 13)
             choice += 1
             time.sleep(choice_every_s)
             minute.append(client.pss_mib())
+            minute_uss.append(client.uss_mib())
             if time.monotonic() - start >= 60.0 * (len(figures["series"]) + 1):
                 figures["series"].append(round(median(minute), 1))
-                minute = []
-                progress(f"session minute {len(figures['series'])}: {figures['series'][-1]} MiB")
+                figures["uss_series"].append(round(median(minute_uss), 1))
+                minute, minute_uss = [], []
+                progress(f"session minute {len(figures['series'])}: {figures['series'][-1]} MiB "
+                         f"PSS, {figures['uss_series'][-1]} MiB USS")
         series = figures["series"]
         if len(series) >= 3:
             figures["first_mib"], figures["end_mib"] = series[1], series[-1]
             figures["growth"] = figures["end_mib"] / figures["first_mib"] - 1
+            figures["uss_growth"] = figures["uss_series"][-1] / figures["uss_series"][1] - 1
             figures["slope"], figures["intercept"] = least_squares(
                 list(range(2, len(series) + 1)), series[1:])
         figures["choices"] = choice

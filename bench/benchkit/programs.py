@@ -59,6 +59,9 @@ class Program:
     def pss_mib(self):
         return proctree.pss_mib(self.pid)
 
+    def uss_mib(self):
+        return proctree.uss_mib(self.pid)
+
     def pss_by_kind(self):
         return proctree.pss_by_kind(self.pid)
 

@@ -114,6 +114,10 @@ def table(results, plan):
                      _f(p["client_mib"], " MiB"),
                      "bare two-view frame " + _f(p["bare_mib"], " MiB"),
                      _f(p["mem_ratio"], "", 2), "≤ 0.8", _verdict(p["mem_ratio"], 0.8)))
+        rows.append(("   the same, private pages only (USS: unmoved by other programs on the "
+                     "machine that share the libraries)",
+                     _f(p["client_uss_mib"], " MiB"), _f(p["bare_uss_mib"], " MiB"),
+                     _f(p["uss_ratio"], "", 2), "", ""))
     se = results.get("session")
     if se:
         growth = None if se["growth"] is None else se["growth"] * 100
@@ -130,6 +134,10 @@ def table(results, plan):
                      "near 0", ""))
         rows.append(("   PSS each minute, median of its samples (MiB)",
                      " ".join(map(str, se["series"])), "", "", "", ""))
+        uss = None if se["uss_growth"] is None else se["uss_growth"] * 100
+        rows.append(("   USS (private pages) each minute, median of its samples (MiB); growth "
+                     "from the second minute", " ".join(map(str, se["uss_series"])), "",
+                     _f(uss, " %"), "", ""))
     r = results.get("signin")
     if r:
         rows.append((f"sign-in round trip through the client's transfer control (median of "
