@@ -26,6 +26,12 @@ def median(values):
     return statistics.median(values) if values else None
 
 
+def spread(values):
+    """(smallest, largest) of the values taken, or None."""
+    values = [v for v in values if v is not None]
+    return (min(values), max(values)) if values else None
+
+
 def ratio(a, b):
     return a / b if a is not None and b else None
 
@@ -63,6 +69,7 @@ def signin_window(kit, rounds):
     figures = {f"{name}_{event}_ms": median(values[event])
                for name, values in runs.items() for event in ("paint", "map")}
     figures.update({name: median(values) for name, values in ratios.items()})
+    figures.update({f"{name}_range": spread(values) for name, values in ratios.items()})
     figures["rounds"] = len([r for r in ratios["paint_jpeg"] if r is not None])
     return figures
 
@@ -227,6 +234,8 @@ def start_page(kit, pairs, settle_s):
         if b.get("kinds"):
             bare_kinds.append(b["kinds"])
     figures = {name: median(values) for name, values in rows.items()}
+    figures.update({f"{name}_range": spread(values) for name, values in rows.items()
+                    if name.endswith("ratio")})
     figures["pairs"] = len([r for r in rows["ratio"] if r is not None])
     figures["mem_pairs"] = len([r for r in rows["mem_ratio"] if r is not None])
     figures["reply_source"] = "log" if "log" in sources else "wire"
@@ -286,6 +295,8 @@ def menu_switches(kit, pairs):
             rows["fcp_ratio"].append(ratio(rows["client_fcp_ms"][-1], rows["bare_fcp_ms"][-1]))
             figures["choices"].append(page)
         figures.update({name: median(values) for name, values in rows.items()})
+        figures.update({f"{name}_range": spread(values) for name, values in rows.items()
+                        if name.endswith("ratio")})
         figures["pairs"] = len([r for r in rows["ratio"] if r is not None])
     finally:
         bare.stop()

@@ -53,6 +53,14 @@ def _f(value, unit="", digits=1):
     return "failed" if value is None else f"{value:.{digits}f}{unit}"
 
 
+def _r(figures, name):
+    """A ratio with the range of the single pairs' ratios after it."""
+    value, extent = figures.get(name), figures.get(f"{name}_range")
+    if value is None or not extent:
+        return _f(value, "", 2)
+    return f"{value:.2f} ({extent[0]:.2f}–{extent[1]:.2f})"
+
+
 def _verdict(value, goal, below=False):
     if value is None:
         return "failed"
@@ -67,7 +75,8 @@ def _markdown(rows):
 
 
 def table(results, plan):
-    rows = [("goal", "client", "yardstick", "ratio / figure", "goal", "verdict")]
+    rows = [("goal", "client", "yardstick", "ratio (single pairs' range) / figure", "goal",
+             "verdict")]
     p = results.get("startpage")
     if p:
         zero = ("the sign-in reply's first byte leaving the service (loopback capture)"
@@ -79,10 +88,10 @@ def table(results, plan):
                      f"area); yardstick: a cold bare two-view frame from its process start to "
                      f"the same page drawn (median of {p['pairs']} alternating pairs)",
                      _f(p["client_ms"], " ms"), "bare two-view frame " + _f(p["bare_ms"], " ms"),
-                     _f(p["ratio"], "", 2), "≤ 0.5", _verdict(p["ratio"], 0.5)))
+                     _r(p, "ratio"), "≤ 0.5", _verdict(p["ratio"], 0.5)))
         rows.append(("   the same, to the page's own first contentful paint (debugging port)",
                      _f(p["client_fcp_ms"], " ms"), _f(p["bare_fcp_ms"], " ms"),
-                     _f(p["fcp_ratio"], "", 2), "(≤ 0.5)", ""))
+                     _r(p, "fcp_ratio"), "(≤ 0.5)", ""))
     s = results.get("startup")
     if s:
         for event, what in (("paint", "first paint (first DAMAGE report)"),
@@ -94,7 +103,7 @@ def table(results, plan):
                              f"ratios)",
                              _f(s[f"client_{event}_ms"], " ms"),
                              f"{_f(s[f'{yardstick}_{event}_ms'], ' ms')}",
-                             _f(s[f"{event}_{yardstick}"], "", 2), f"≤ {goal}",
+                             _r(s, f"{event}_{yardstick}"), f"≤ {goal}",
                              _verdict(s[f"{event}_{yardstick}"], goal)))
     m = results.get("menu")
     if m:
@@ -103,21 +112,21 @@ def table(results, plan):
                      f"page); yardstick: a bare QWebEngineView given the same address on stdin, "
                      f"both warm (median of {m['pairs']} alternating pairs)",
                      _f(m["client_ms"], " ms"), "bare view " + _f(m["bare_ms"], " ms"),
-                     _f(m["ratio"], "", 2), "≤ 1.1", _verdict(m["ratio"], 1.1)))
+                     _r(m, "ratio"), "≤ 1.1", _verdict(m["ratio"], 1.1)))
         rows.append(("   the same, to the page's own first contentful paint (debugging port)",
                      _f(m["client_fcp_ms"], " ms"), _f(m["bare_fcp_ms"], " ms"),
-                     _f(m["fcp_ratio"], "", 2), "(≤ 1.1)", ""))
+                     _r(m, "fcp_ratio"), "(≤ 1.1)", ""))
     if p:
         rows.append((f"4. memory: whole process tree PSS, start page and news strip painted + "
                      f"{plan['settle_s']:g} s; yardstick: the bare two-view frame on the same two "
                      f"pages (median of {p['mem_pairs']} pairs)",
                      _f(p["client_mib"], " MiB"),
                      "bare two-view frame " + _f(p["bare_mib"], " MiB"),
-                     _f(p["mem_ratio"], "", 2), "≤ 0.8", _verdict(p["mem_ratio"], 0.8)))
+                     _r(p, "mem_ratio"), "≤ 0.8", _verdict(p["mem_ratio"], 0.8)))
         rows.append(("   the same, private pages only (USS: unmoved by other programs on the "
                      "machine that share the libraries)",
                      _f(p["client_uss_mib"], " MiB"), _f(p["bare_uss_mib"], " MiB"),
-                     _f(p["uss_ratio"], "", 2), "", ""))
+                     _r(p, "uss_ratio"), "", ""))
     se = results.get("session")
     if se:
         growth = None if se["growth"] is None else se["growth"] * 100
