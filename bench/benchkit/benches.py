@@ -203,9 +203,11 @@ def start_page(kit, pairs, settle_s):
     """After "ok", the start page: the client's sign-in reply to the start page's first paint
     beside a cold bare two-view frame's process start to the same page's first paint, in
     alternating pairs; the memory of both trees with the start page and the news strip."""
-    rows = {"client_ms": [], "bare_ms": [], "ratio": [], "client_fcp_ms": [], "bare_fcp_ms": [],
-            "fcp_ratio": [], "client_mib": [], "bare_mib": [], "mem_ratio": [],
-            "client_uss_mib": [], "bare_uss_mib": [], "uss_ratio": []}
+    # (figure of one run, its ratio's name): the screen, the page's own paint, PSS, USS.
+    figures_of_run = (("ms", "ratio"), ("fcp_ms", "fcp_ratio"), ("mib", "mem_ratio"),
+                      ("uss_mib", "uss_ratio"))
+    rows = {name: [] for key, ratio_name in figures_of_run
+            for name in (f"client_{key}", f"bare_{key}", ratio_name)}
     steps, client_kinds, bare_kinds, sources = {}, [], [], set()
     for i in range(pairs):
         got = {}
@@ -213,18 +215,10 @@ def start_page(kit, pairs, settle_s):
             got[name] = _client_start_page(kit, settle_s) if name == "client" else _bare_frame(
                 kit, settle_s)
         c, b = got["client"], got["bare"]
-        rows["client_ms"].append(c.get("ms"))
-        rows["bare_ms"].append(b.get("ms"))
-        rows["ratio"].append(ratio(c.get("ms"), b.get("ms")))
-        rows["client_fcp_ms"].append(c.get("fcp_ms"))
-        rows["bare_fcp_ms"].append(b.get("fcp_ms"))
-        rows["fcp_ratio"].append(ratio(c.get("fcp_ms"), b.get("fcp_ms")))
-        rows["client_mib"].append(c.get("mib"))
-        rows["bare_mib"].append(b.get("mib"))
-        rows["mem_ratio"].append(ratio(c.get("mib"), b.get("mib")))
-        rows["client_uss_mib"].append(c.get("uss_mib"))
-        rows["bare_uss_mib"].append(b.get("uss_mib"))
-        rows["uss_ratio"].append(ratio(c.get("uss_mib"), b.get("uss_mib")))
+        for key, ratio_name in figures_of_run:
+            rows[f"client_{key}"].append(c.get(key))
+            rows[f"bare_{key}"].append(b.get(key))
+            rows[ratio_name].append(ratio(c.get(key), b.get(key)))
         if c.get("reply_ms"):
             sources.add(c["reply_source"])
             for step, at in c["steps"].items():

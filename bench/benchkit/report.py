@@ -74,6 +74,16 @@ def _markdown(rows):
     return "\n".join(lines)
 
 
+def _page_rows(rows, figures, what, yardstick, goal):
+    """A page's figure as the screen shows it, with the goal, and below it the same measured
+    to the page's own first contentful paint."""
+    rows.append((what, _f(figures["client_ms"], " ms"), yardstick + _f(figures["bare_ms"], " ms"),
+                 _r(figures, "ratio"), f"≤ {goal}", _verdict(figures["ratio"], goal)))
+    rows.append(("   the same, to the page's own first contentful paint (debugging port)",
+                 _f(figures["client_fcp_ms"], " ms"), _f(figures["bare_fcp_ms"], " ms"),
+                 _r(figures, "fcp_ratio"), f"(≤ {goal})", ""))
+
+
 def table(results, plan):
     rows = [("goal", "client", "yardstick", "ratio (single pairs' range) / figure", "goal",
              "verdict")]
@@ -83,15 +93,11 @@ def table(results, plan):
                 if p["reply_source"] == "wire" else
                 "the sign-in request's arrival in the service's log (no packet capture: "
                 "includes the service's password check)")
-        rows.append((f"1. after \"ok\", the start page: from {zero} to the start page drawn on "
-                     f"the screen (first DAMAGE report whose drawing puts text into the content "
-                     f"area); yardstick: a cold bare two-view frame from its process start to "
-                     f"the same page drawn (median of {p['pairs']} alternating pairs)",
-                     _f(p["client_ms"], " ms"), "bare two-view frame " + _f(p["bare_ms"], " ms"),
-                     _r(p, "ratio"), "≤ 0.5", _verdict(p["ratio"], 0.5)))
-        rows.append(("   the same, to the page's own first contentful paint (debugging port)",
-                     _f(p["client_fcp_ms"], " ms"), _f(p["bare_fcp_ms"], " ms"),
-                     _r(p, "fcp_ratio"), "(≤ 0.5)", ""))
+        _page_rows(rows, p, f"1. after \"ok\", the start page: from {zero} to the start page "
+                   f"drawn on the screen (first DAMAGE report whose drawing puts text into the "
+                   f"content area); yardstick: a cold bare two-view frame from its process start "
+                   f"to the same page drawn (median of {p['pairs']} alternating pairs)",
+                   "bare two-view frame ", 0.5)
     s = results.get("startup")
     if s:
         for event, what in (("paint", "first paint (first DAMAGE report)"),
@@ -107,15 +113,11 @@ def table(results, plan):
                              _verdict(s[f"{event}_{yardstick}"], goal)))
     m = results.get("menu")
     if m:
-        rows.append((f"3. menu choice (the Return key's press, XTest) to its page drawn on the "
-                     f"screen (first DAMAGE report after which the content area shows the new "
-                     f"page); yardstick: a bare QWebEngineView given the same address on stdin, "
-                     f"both warm (median of {m['pairs']} alternating pairs)",
-                     _f(m["client_ms"], " ms"), "bare view " + _f(m["bare_ms"], " ms"),
-                     _r(m, "ratio"), "≤ 1.1", _verdict(m["ratio"], 1.1)))
-        rows.append(("   the same, to the page's own first contentful paint (debugging port)",
-                     _f(m["client_fcp_ms"], " ms"), _f(m["bare_fcp_ms"], " ms"),
-                     _r(m, "fcp_ratio"), "(≤ 1.1)", ""))
+        _page_rows(rows, m, f"3. menu choice (the Return key's press, XTest) to its page drawn "
+                   f"on the screen (first DAMAGE report after which the content area shows the "
+                   f"new page); yardstick: a bare QWebEngineView given the same address on "
+                   f"stdin, both warm (median of {m['pairs']} alternating pairs)", "bare view ",
+                   1.1)
     if p:
         rows.append((f"4. memory: whole process tree PSS, start page and news strip painted + "
                      f"{plan['settle_s']:g} s; yardstick: the bare two-view frame on the same two "
@@ -123,8 +125,8 @@ def table(results, plan):
                      _f(p["client_mib"], " MiB"),
                      "bare two-view frame " + _f(p["bare_mib"], " MiB"),
                      _r(p, "mem_ratio"), "≤ 0.8", _verdict(p["mem_ratio"], 0.8)))
-        rows.append(("   the same, private pages only (USS: unmoved by other programs on the "
-                     "machine that share the libraries)",
+        rows.append(("   the same, private pages only (USS: no share of pages that other "
+                     "programs on the machine map too)",
                      _f(p["client_uss_mib"], " MiB"), _f(p["bare_uss_mib"], " MiB"),
                      _r(p, "uss_ratio"), "", ""))
     se = results.get("session")
