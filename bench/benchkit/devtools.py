@@ -1,10 +1,11 @@
 # SPDX-FileCopyrightText: 2026 Kelvo
 # SPDX-License-Identifier: Apache-2.0
-"""Reads a page's own load timing through Qt WebEngine's remote debugging port.
+"""Reads a page's own paint and load timing through Qt WebEngine's remote debugging port.
 
-Both the client and the yardstick run with QTWEBENGINE_REMOTE_DEBUGGING, so the moment a page
-finished loading comes from the page itself (performance.timing.loadEventEnd, milliseconds
-since the epoch), without any hook in the program.
+Both the client and the yardsticks run with QTWEBENGINE_REMOTE_DEBUGGING, so the moment a page
+first painted (its first-contentful-paint entry: performance.timeOrigin + startTime) or
+finished loading (performance.timing.loadEventEnd), in milliseconds since the epoch, comes
+from the page itself, without any hook in the program.
 """
 import base64
 import json
@@ -39,7 +40,7 @@ def _recv_exact(sock, n):
     return data
 
 
-def _evaluate(ws_url, expression):
+def _evaluate(ws_url, expression, await_promise=False):
     url = urllib.parse.urlparse(ws_url)
     with socket.create_connection((url.hostname, url.port), timeout=5) as sock:
         key = base64.b64encode(os.urandom(16)).decode()
@@ -53,7 +54,8 @@ def _evaluate(ws_url, expression):
             raise ConnectionError("no websocket upgrade")
         payload = json.dumps({"id": 1, "method": "Runtime.evaluate",
                               "params": {"expression": expression,
-                                         "returnByValue": True}}).encode()
+                                         "returnByValue": True,
+                                         "awaitPromise": await_promise}}).encode()
         mask = os.urandom(4)
         header = bytes([0x81])
         if len(payload) < 126:
@@ -90,4 +92,46 @@ def wait_load(port, path, timeout=30.0):
         except (OSError, ValueError, KeyError, ConnectionError):
             pass  # not listening yet, or the page is being replaced
         time.sleep(0.05)
+    return None
+
+
+# Resolves with the document's address, time origin and first paints once it has its first
+# contentful paint, or with null after a while (the caller asks again).
+_PAINT = """new Promise(done => {
+  const report = list => {
+    const fcp = list.find(e => e.name === 'first-contentful-paint');
+    if (!fcp)
+      return false;
+    const fp = performance.getEntriesByName('first-paint')[0];
+    done({href: location.href, origin: performance.timeOrigin,
+          fcp: performance.timeOrigin + fcp.startTime,
+          fp: fp ? performance.timeOrigin + fp.startTime : null});
+    return true;
+  };
+  if (report(performance.getEntriesByType('paint')))
+    return;
+  new PerformanceObserver((entries, observer) => {
+    if (report(entries.getEntries()))
+      observer.disconnect();
+  }).observe({type: 'paint'});
+  setTimeout(() => done(null), 500);
+})"""
+
+
+def first_paint(port, path, after_ms=0.0, timeout=30.0):
+    """Epoch ms of the first contentful paint of the first document whose address holds
+    `path` and which began after after_ms (a new navigation, not the page shown before);
+    None when none painted in time."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            for target in _targets(port):
+                if target.get("type") != "page" or path not in target.get("url", ""):
+                    continue
+                value = _evaluate(target["webSocketDebuggerUrl"], _PAINT, await_promise=True)
+                if value and path in value["href"] and value["origin"] >= after_ms - 5:
+                    return float(value["fcp"])
+        except (OSError, ValueError, KeyError, TypeError, ConnectionError):
+            pass  # not listening yet, or the page is being replaced
+        time.sleep(0.02)
     return None

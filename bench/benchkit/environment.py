@@ -30,16 +30,16 @@ class Environment:
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         return env
 
-    def private_copy(self, program):
-        """The client keeps its remembered file beside itself: run a copy in our own folder."""
+    def private_copy(self, program, module=None):
+        """The client keeps its remembered file beside itself: run a copy in our own folder.
+        The copy finds its libraries through the build tree's RPATH; the main frame's module
+        it loads from its own folder, so the module goes beside it."""
         folder = os.path.join(self.root, "app")
         os.makedirs(folder, exist_ok=True)
         target = os.path.join(folder, os.path.basename(program))
         shutil.copy2(program, target)
-        # The main frame's code is a module that the program loads from its own folder.
-        module = os.path.join(os.path.dirname(program), "kelvo-mainframe.so")
-        if os.path.exists(module):
-            shutil.copy2(module, os.path.join(folder, "kelvo-mainframe.so"))
+        if module and os.path.exists(module):
+            shutil.copy2(module, os.path.join(folder, os.path.basename(module)))
         return target
 
     def stop(self):

@@ -31,16 +31,58 @@ def tree(pid):
     return found
 
 
+def _rollup(pid, fields):
+    """The sum of the given smaps_rollup fields of one process, in KiB (None when gone)."""
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            return sum(int(line.split()[1]) for line in f if line.split(":", 1)[0] in fields)
+    except (OSError, ValueError):
+        return None
+
+
 def pss_mib(pid):
-    """Proportional set size summed over pid and all its descendants, in MiB."""
-    total_kib = 0
+    """Proportional set size summed over pid and all its descendants, in MiB. A page shared
+    with any other process on the machine counts in part, so other programs that map the same
+    libraries (another Qt WebEngine program) lower it."""
+    return sum(_rollup(p, ("Pss",)) or 0 for p in tree(pid)) / 1024.0
+
+
+def uss_mib(pid):
+    """Unique set size (private pages) summed over pid and all its descendants, in MiB: what
+    the tree alone holds, whatever else runs on the machine."""
+    return sum(_rollup(p, ("Private_Clean", "Private_Dirty")) or 0 for p in tree(pid)) / 1024.0
+
+def _type(pid):
+    """The process's --type= (zygote, renderer, gpu-process, utility…), "" for the program
+    itself, None when it is gone."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            arguments = f.read().split(b"\0")
+    except OSError:
+        return None
+    kind, sub = "", ""
+    for argument in arguments:
+        if argument.startswith(b"--type="):
+            kind = argument[len(b"--type="):].decode(errors="replace")
+        elif argument.startswith(b"--utility-sub-type="):
+            sub = argument.split(b"=", 1)[1].decode(errors="replace").split(".")[-1]
+    return f"{kind} ({sub})" if kind == "utility" and sub else kind
+
+
+def pss_by_kind(pid):
+    """{kind: [PSS MiB of each such process]} over pid and all its descendants. Kinds: the
+    browser process (the program, which runs Qt WebEngine's GPU and network threads in
+    itself), each --type= of its helpers; a renderer forked from a zygote keeps the zygote's
+    command line, so a zygote's child counts as "renderer (zygote child)"."""
+    parents = _parents()
+    kinds = {}
     for p in tree(pid):
-        try:
-            with open(f"/proc/{p}/smaps_rollup") as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        total_kib += int(line.split()[1])
-                        break
-        except OSError:
-            pass  # ended meanwhile
-    return total_kib / 1024.0
+        kind = _type(p)
+        if kind is None:
+            continue
+        if kind == "zygote" and _type(parents.get(p, 0)) == "zygote":
+            kind = "renderer (zygote child)"
+        pss = _rollup(p, ("Pss",))
+        if pss is not None:
+            kinds.setdefault(kind or "browser", []).append(pss / 1024.0)
+    return kinds

@@ -24,6 +24,10 @@ def machine():
             f"{system}; Qt {qt}")
 
 
+def _load():
+    return " ".join(f"{x:.1f}" for x in os.getloadavg())
+
+
 def header(command, build):
     head = _run("git", "-C", build, "rev-parse", "--short", "HEAD")
     dirty = " + uncommitted changes" if _run("git", "-C", build, "status", "--porcelain") else ""
@@ -35,18 +39,26 @@ def header(command, build):
         f"- date: {datetime.datetime.now().astimezone().isoformat(timespec='seconds')}",
         f"- command: `{command}`",
         f"- build: {build_type}, commit {head}{dirty} at the start of the run",
+        f"- load average at the start (1/5/15 min): {_load()}",
         "",
     ])
 
 
-def footer(screen):
-    load = " ".join(f"{x:.1f}" for x in os.getloadavg())
-    return "\n".join([f"- screen: {screen}", f"- load average at the end (1/5/15 min): {load}",
-                       "", ""])
+def footer(screen, notes=()):
+    return "\n".join([f"- screen: {screen}", f"- load average at the end (1/5/15 min): {_load()}",
+                      *[f"- {note}" for note in notes], "", ""])
 
 
 def _f(value, unit="", digits=1):
     return "failed" if value is None else f"{value:.{digits}f}{unit}"
+
+
+def _r(figures, name):
+    """A ratio with the range of the single pairs' ratios after it."""
+    value, extent = figures.get(name), figures.get(f"{name}_range")
+    if value is None or not extent:
+        return _f(value, "", 2)
+    return f"{value:.2f} ({extent[0]:.2f}–{extent[1]:.2f})"
 
 
 def _verdict(value, goal, below=False):
@@ -56,30 +68,93 @@ def _verdict(value, goal, below=False):
     return "met" if met else "NOT met"
 
 
+def _markdown(rows):
+    lines = ["| " + " | ".join(rows[0]) + " |", "|" + "---|" * len(rows[0])]
+    lines += ["| " + " | ".join(row) + " |" for row in rows[1:]]
+    return "\n".join(lines)
+
+
+def _page_rows(rows, figures, what, yardstick, goal):
+    """A page's figure as the screen shows it, with the goal, and below it the same measured
+    to the page's own first contentful paint."""
+    rows.append((what, _f(figures["client_ms"], " ms"), yardstick + _f(figures["bare_ms"], " ms"),
+                 _r(figures, "ratio"), f"≤ {goal}", _verdict(figures["ratio"], goal)))
+    rows.append(("   the same, to the page's own first contentful paint (debugging port)",
+                 _f(figures["client_fcp_ms"], " ms"), _f(figures["bare_fcp_ms"], " ms"),
+                 _r(figures, "fcp_ratio"), f"(≤ {goal})", ""))
+
+
 def table(results, plan):
-    rows = [("benchmark", "client", "yardstick", "ratio / figure", "goal", "verdict")]
-    s = results.get("startup")
-    if s:
-        rows.append((f"start-up: process start to first paint of the sign-in window "
-                     f"(median of {s['pairs']} alternating pairs)",
-                     _f(s["client_ms"], " ms"), "bare Widgets window " + _f(s["bare_ms"], " ms"),
-                     _f(s["ratio"], "", 2), "≤ 1.2", _verdict(s["ratio"], 1.2)))
-    r = results.get("signin")
-    if r:
-        rows.append((f"sign-in round trip (median of {r['rounds']})", _f(r["client_ms"], " ms", 2),
-                     "libcurl " + _f(r["curl_ms"], " ms", 2), _f(r["ratio"], "", 2), "≤ 1.2",
-                     _verdict(r["ratio"], 1.2)))
+    rows = [("goal", "client", "yardstick", "ratio (single pairs' range) / figure", "goal",
+             "verdict")]
     p = results.get("startpage")
     if p:
-        rows.append((f"sign-in click to start page load finished (median of {p['pairs']} "
-                     f"pairs; yardstick: process start to the same page loaded)",
-                     _f(p["client_ms"], " ms"), "bare WebEngine " + _f(p["bare_ms"], " ms"),
-                     _f(p["ratio"], "", 2), "≤ 1.1", _verdict(p["ratio"], 1.1)))
-        rows.append(("  of which: click to start page requested (demo service log)",
-                     _f(p["requested_ms"], " ms"), "", "", "", ""))
-        rows.append(("memory, whole process tree PSS, 3 s after the start page",
-                     _f(p["client_mib"], " MiB"), "bare WebEngine " + _f(p["bare_mib"], " MiB"),
-                     _f(p["mem_ratio"], "", 2), "≤ 1.1", _verdict(p["mem_ratio"], 1.1)))
+        zero = ("the sign-in reply's first byte leaving the service (loopback capture)"
+                if p["reply_source"] == "wire" else
+                "the sign-in request's arrival in the service's log (no packet capture: "
+                "includes the service's password check)")
+        _page_rows(rows, p, f"1. after \"ok\", the start page: from {zero} to the start page "
+                   f"drawn on the screen (first DAMAGE report whose drawing puts text into the "
+                   f"content area); yardstick: a cold bare two-view frame from its process start "
+                   f"to the same page drawn (median of {p['pairs']} alternating pairs)",
+                   "bare two-view frame ", 0.5)
+    s = results.get("startup")
+    if s:
+        for event, what in (("paint", "first paint (first DAMAGE report)"),
+                            ("map", "map (first MapNotify)")):
+            for yardstick, name, goal in (("jpeg", "its picture and two line edits", 1.05),
+                                          ("bare", "a bare window of its size", 1.3)):
+                rows.append((f"2. sign-in window, process start to its {what}; yardstick: "
+                             f"{name} (median of {s['rounds']} rounds of three, per-round "
+                             f"ratios)",
+                             _f(s[f"client_{event}_ms"], " ms"),
+                             f"{_f(s[f'{yardstick}_{event}_ms'], ' ms')}",
+                             _r(s, f"{event}_{yardstick}"), f"≤ {goal}",
+                             _verdict(s[f"{event}_{yardstick}"], goal)))
+    m = results.get("menu")
+    if m:
+        _page_rows(rows, m, f"3. menu choice (the Return key's press, XTest) to its page drawn "
+                   f"on the screen (first DAMAGE report after which the content area shows the "
+                   f"new page); yardstick: a bare QWebEngineView given the same address on "
+                   f"stdin, both warm (median of {m['pairs']} alternating pairs)", "bare view ",
+                   1.1)
+    if p:
+        rows.append((f"4. memory: whole process tree PSS, start page and news strip painted + "
+                     f"{plan['settle_s']:g} s; yardstick: the bare two-view frame on the same two "
+                     f"pages (median of {p['mem_pairs']} pairs)",
+                     _f(p["client_mib"], " MiB"),
+                     "bare two-view frame " + _f(p["bare_mib"], " MiB"),
+                     _r(p, "mem_ratio"), "≤ 0.8", _verdict(p["mem_ratio"], 0.8)))
+        rows.append(("   the same, private pages only (USS: no share of pages that other "
+                     "programs on the machine map too)",
+                     _f(p["client_uss_mib"], " MiB"), _f(p["bare_uss_mib"], " MiB"),
+                     _r(p, "uss_ratio"), "", ""))
+    se = results.get("session")
+    if se:
+        growth = None if se["growth"] is None else se["growth"] * 100
+        rows.append((f"5. session of {se['minutes']:g} min: tree PSS, median of the last minute "
+                     f"against the second ({se['choices']} menu choices, {se['pages']} pages "
+                     f"requested, {se['heartbeats']} heartbeats)",
+                     f"{_f(se['first_mib'], ' MiB')} → {_f(se['end_mib'], ' MiB')}", "",
+                     _f(growth, " %"), "< 5 %", _verdict(growth, 5, below=True)))
+        slope = se["slope"]
+        rows.append(("   slope, least squares over the per-minute medians from the second "
+                     "minute",
+                     _f(slope, " MiB/min", 2), "",
+                     _f(None if slope is None else slope / se["first_mib"] * 100, " %/min", 2),
+                     "near 0", ""))
+        rows.append(("   PSS each minute, median of its samples (MiB)",
+                     " ".join(map(str, se["series"])), "", "", "", ""))
+        uss = None if se["uss_growth"] is None else se["uss_growth"] * 100
+        rows.append(("   USS (private pages) each minute, median of its samples (MiB); growth "
+                     "from the second minute", " ".join(map(str, se["uss_series"])), "",
+                     _f(uss, " %"), "", ""))
+    r = results.get("signin")
+    if r:
+        rows.append((f"sign-in round trip through the client's transfer control (median of "
+                     f"{r['rounds']})", _f(r["client_ms"], " ms", 2),
+                     "libcurl " + _f(r["curl_ms"], " ms", 2), _f(r["ratio"], "", 2), "≤ 1.2",
+                     _verdict(r["ratio"], 1.2)))
     u = results.get("ui")
     if u:
         rows.append((f"largest gap between repaints of the main frame, service accepting but "
@@ -89,22 +164,44 @@ def table(results, plan):
                      "same span, service answering " + _f(u["control_max_gap_ms"], " ms"),
                      _f(u["max_gap_ms"], " ms"), "< 50 ms",
                      _verdict(u["max_gap_ms"], 50, below=True)))
-    m = results.get("session")
-    if m:
-        growth = None if m["growth"] is None else m["growth"] * 100
-        rows.append((f"session of {m['minutes']:g} min: tree PSS, median of the last minute "
-                     f"against the minute after the first ({m['choices']} menu choices, {m['pages']} pages requested, "
-                     f"{m['heartbeats']} heartbeats)",
-                     f"{_f(m['first_mib'], ' MiB')} → {_f(m['end_mib'], ' MiB')}", "",
-                     _f(growth, " %"), "< 10 %", _verdict(growth, 10, below=True)))
-        rows.append(("  PSS each minute, median of its samples (MiB)", " ".join(map(str, m["series"])), "", "", "", ""))
-    lines = ["| " + " | ".join(rows[0]) + " |", "|" + "---|" * len(rows[0])]
-    lines += ["| " + " | ".join(row) + " |" for row in rows[1:]]
-    return "\n".join(lines)
+    return _markdown(rows)
+
+
+def _kinds(summary):
+    return {kind: f"{_f(v['mib'], ' MiB')} ({v['count']:g}: "
+                  + " + ".join(f"{x:.1f}" for x in v["each"]) + ")"
+            for kind, v in summary.items()}
+
+
+def processes(results):
+    """What each process of both trees holds (goal 4), by process type."""
+    p = results.get("startpage")
+    if not p or not (p["client_kinds"] or p["bare_kinds"]):
+        return ""
+    client, bare = _kinds(p["client_kinds"]), _kinds(p["bare_kinds"])
+    rows = [("process (--type=)", "client", "bare two-view frame")]
+    for kind in sorted(set(client) | set(bare), key=lambda k: (k != "browser", k)):
+        rows.append((kind, client.get(kind, "—"), bare.get(kind, "—")))
+    return ("PSS by process, median over the pairs (MiB; in brackets the number of such "
+            "processes and each one's PSS):\n\n" + _markdown(rows))
+
+
+def timeline(results):
+    """The client's steps from "ok" to the start page, each as seen from outside."""
+    p = results.get("startpage")
+    if not p or not p["timeline"]:
+        return ""
+    rows = [("step (seen from outside)", "ms after the sign-in reply left the service",
+             "runs")]
+    for step, at, runs in p["timeline"]:
+        rows.append((step, _f(at, " ms"), str(runs)))
+    return ("Timeline of the start page, medians over the client's runs (0 = " +
+            ("the reply's first byte on the loopback" if p["reply_source"] == "wire" else
+             "the sign-in request's arrival in the service's log") + "):\n\n" + _markdown(rows))
 
 
 def complete(results):
-    keys = {"startup": "ratio", "signin": "ratio", "startpage": "ratio", "ui": "max_gap_ms",
-            "session": "growth"}
+    keys = {"startup": "paint_jpeg", "signin": "ratio", "startpage": "ratio", "menu": "ratio",
+            "ui": "max_gap_ms", "session": "growth"}
     return all(results[name].get(key) is not None for name, key in keys.items()
                if name in results)

@@ -4,6 +4,7 @@
 
 #include <X11/extensions/XTest.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <poll.h>
 #include <time.h>
@@ -79,8 +80,9 @@ void XWatch::track(Window window)
     if (m_records.count(window))
         return;
     m_records[window] = XDamageCreate(m_display, window, XDamageReportRawRectangles);
-    // Reparenting by the window manager reports new frames under the root as well.
-    XSelectInput(m_display, window, SubstructureNotifyMask);
+    // Reparenting by the window manager reports new frames under the root as well; the
+    // window's own structure events say when it is shown, wherever it was reparented to.
+    XSelectInput(m_display, window, SubstructureNotifyMask | StructureNotifyMask);
 }
 
 pid_t XWatch::ownerOf(Window window)
@@ -112,6 +114,12 @@ bool XWatch::counts(pid_t pid) const
 
 void XWatch::run(double until, const std::function<bool(const Damage &)> &onDamage)
 {
+    run(until, onDamage, [](const Mapping &) { return true; });
+}
+
+void XWatch::run(double until, const std::function<bool(const Damage &)> &onDamage,
+                 const std::function<bool(const Mapping &)> &onMapping)
+{
     const int fd = ConnectionNumber(m_display);
     for (;;) {
         while (XPending(m_display)) {
@@ -119,6 +127,24 @@ void XWatch::run(double until, const std::function<bool(const Damage &)> &onDama
             XNextEvent(m_display, &event);
             if (event.type == CreateNotify) {
                 track(event.xcreatewindow.window);
+            } else if (event.type == MapNotify || event.type == UnmapNotify) {
+                // Reported to the window itself and to its parent: a change of state once.
+                const bool mapped = event.type == MapNotify;
+                const Window window = mapped ? event.xmap.window : event.xunmap.window;
+                const double at = monotonicSeconds();
+                const auto known = m_mapped.find(window);
+                if (known != m_mapped.end() && known->second == mapped)
+                    continue;
+                m_mapped[window] = mapped;
+                const pid_t pid = ownerOf(window);
+                if (!counts(pid))
+                    continue;
+                Mapping mapping{at, window, pid, mapped, {}};
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(m_display, window, &a))
+                    mapping.area = {0, 0, a.width, a.height};
+                if (!onMapping(mapping))
+                    return;
             } else if (event.type == m_damageEvent + XDamageNotify) {
                 const auto &d = reinterpret_cast<const XDamageNotifyEvent &>(event);
                 const pid_t pid = ownerOf(d.drawable);
@@ -174,6 +200,33 @@ void XWatch::movePointer(int rootX, int rootY)
 {
     XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
     XFlush(m_display);
+}
+
+bool XWatch::grab(Window window, const Rect &area, std::vector<unsigned long> *pixels)
+{
+    XImage *image =
+        XGetImage(m_display, window, area.x, area.y, area.width, area.height, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    pixels->resize(size_t(area.width) * area.height);
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+            (*pixels)[size_t(y) * area.width + x] = XGetPixel(image, x, y);
+    XDestroyImage(image);
+    return true;
+}
+
+double XWatch::pressKey(const char *keysymName)
+{
+    const KeySym sym = XStringToKeysym(keysymName);
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(m_display, sym);
+    if (!code)
+        return 0;
+    const double at = monotonicSeconds();
+    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    XFlush(m_display);
+    return at;
 }
 
 double XWatch::click(int rootX, int rootY)

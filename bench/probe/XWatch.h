@@ -43,14 +43,32 @@ public:
     Display *display() const { return m_display; }
     // Pids whose windows count; an empty set counts none.
     void setOwners(std::vector<pid_t> pids) { m_owners = std::move(pids); }
+    // A window of a counted owner mapped (shown) or unmapped, stamped when it was reported.
+    struct Mapping
+    {
+        double at = 0; // monotonicSeconds()
+        Window window = 0;
+        pid_t pid = 0;
+        bool mapped = true;
+        Rect area; // the window's size (x, y are 0)
+    };
+
     // Waits for events until `until` (monotonic seconds) or until onDamage returns false.
     void run(double until, const std::function<bool(const Damage &)> &onDamage);
+    // The same, and hands on mapping reports too; either handler ends the wait with false.
+    void run(double until, const std::function<bool(const Damage &)> &onDamage,
+             const std::function<bool(const Mapping &)> &onMapping);
     // The largest mapped window owned by pid, in root coordinates; 0 when none.
     Window largestWindow(pid_t pid, Rect *rootArea);
     // Presses and releases mouse button 1 at a root position; returns monotonicSeconds() of
     // the press.
     double click(int rootX, int rootY);
     void movePointer(int rootX, int rootY);
+    // The pixels of an area of a window (32 bits each); false when it cannot be read.
+    bool grab(Window window, const Rect &area, std::vector<unsigned long> *pixels);
+    // Presses and releases the key of a keysym name ("Alt_L", "Right", "Return"); returns
+    // monotonicSeconds() of the press, or 0 for a name the keyboard lacks.
+    double pressKey(const char *keysymName);
 
 private:
     void track(Window window);
@@ -64,6 +82,7 @@ private:
     Atom m_pidAtom = 0;
     std::map<Window, Damage> m_tracked; // window -> last known owner (area unused)
     std::map<Window, ::Damage> m_records;
+    std::map<Window, bool> m_mapped; // last reported state
     std::vector<pid_t> m_owners;
 };
 

@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
-// bench_xprobe: measures the client from outside, through the X server: the first paint of a
-// program's window, a timed click, the gaps between repaints, and where the menu bar's items
-// lie (from the highlight that hovering draws). Prints key=value lines for bench/run-all.
+// bench_xprobe: measures the client from outside, through the X server: the first map and
+// paint of a program's window, a timed click or keys, the gaps between repaints, a log of a
+// running program's windows shown and first painted, and where the menu bar's items lie (from
+// the highlight that hovering draws). Prints key=value lines for bench/run-all.
 #include "XWatch.h"
 
 #include <signal.h>
@@ -25,7 +26,10 @@ int usage()
 {
     std::fputs("usage: bench_xprobe firstpaint TIMEOUT_S -- COMMAND [ARG...]\n"
                "       bench_xprobe click PID X Y          (window coordinates)\n"
+               "       bench_xprobe keys KEYSYM...         (to the focused window, 40 ms apart)\n"
                "       bench_xprobe gaps PID SECONDS\n"
+               "       bench_xprobe windows PID SECONDS\n"
+               "       bench_xprobe pagepaint PID SECONDS X,Y,W,H changed|detailed MINWxMINH\n"
                "       bench_xprobe menuscan PID ROW_Y ROW_BOTTOM\n",
                stderr);
     return 2;
@@ -43,7 +47,8 @@ void endGroup(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
-// Time from just before the program is started to the first drawing into one of its windows.
+// Time from just before the program is started to the first map of one of its windows and to
+// the first drawing into one of them.
 int firstPaint(double timeout, char **command)
 {
     XWatch watch;
@@ -59,15 +64,31 @@ int firstPaint(double timeout, char **command)
     }
     setpgid(pid, pid);
     watch.setOwners({pid});
-    double painted = 0;
-    watch.run(start + timeout, [&](const XWatch::Damage &d) {
-        painted = d.at;
-        return false;
-    });
+    double painted = 0, mapped = 0;
+    const double deadline = start + timeout;
+    // In short slices: a window that paints without a reported map is waited for only so long.
+    while (!(painted && mapped) && monotonicSeconds() < deadline &&
+           !(painted && monotonicSeconds() > painted + 2.0)) {
+        watch.run(
+            std::min(deadline, monotonicSeconds() + 0.1),
+            [&](const XWatch::Damage &d) {
+                if (painted == 0)
+                    painted = d.at;
+                return mapped == 0;
+            },
+            [&](const XWatch::Mapping &m) {
+                if (m.mapped && mapped == 0)
+                    mapped = m.at;
+                return painted == 0;
+            });
+    }
     endGroup(pid);
     if (painted == 0)
         return std::fputs("bench_xprobe: no paint before the time-out\n", stderr), 1;
     std::printf("paint_ms=%.3f\n", (painted - start) * 1e3);
+    // A window painted before its map was reported is still shown by then.
+    if (mapped != 0)
+        std::printf("map_ms=%.3f\n", (mapped - start) * 1e3);
     return 0;
 }
 
@@ -125,6 +146,118 @@ int gaps(pid_t pid, double seconds)
     return 0;
 }
 
+// Every map and unmap of the program's windows and the first paint of each, as they happen,
+// until the time is up or the probe is ended (each line is flushed).
+int windows(pid_t pid, double seconds)
+{
+    XWatch watch;
+    if (!watch.open())
+        return 1;
+    watch.setOwners({pid});
+    const double epochOffset = epochMilliseconds() - monotonicSeconds() * 1e3;
+    std::set<Window> painted;
+    // A map line gives the window's size, a paint line the first damaged rectangle's.
+    const auto line = [&](const char *what, double at, Window window, const Rect &area) {
+        std::printf("%s epoch_ms=%.3f window=0x%lx size=%dx%d\n", what, epochOffset + at * 1e3,
+                    window, area.width, area.height);
+        std::fflush(stdout);
+    };
+    watch.run(
+        monotonicSeconds() + seconds,
+        [&](const XWatch::Damage &d) {
+            if (painted.insert(d.window).second)
+                line("paint", d.at, d.window, d.area);
+            return true;
+        },
+        [&](const XWatch::Mapping &m) {
+            line(m.mapped ? "map" : "unmap", m.at, m.window, m.area);
+            if (!m.mapped)
+                painted.erase(m.window); // shown again, it paints anew
+            return true;
+        });
+    return 0;
+}
+
+// The first drawing that puts a page into an area of the program's main window, as the screen
+// shows it: the window is the largest mapped one of at least the minimum size, or the first to
+// draw at that size if none is shown yet; the area is in its coordinates. After each drawing into
+// the window the area is read back. It holds a page once it holds three colours or more (text: an
+// empty view or work area is one colour or two) and, with "changed", once it also differs from what
+// it showed when the probe began (or at the window's first drawing): a page replacing another.
+// Prints "ready" once watching, then the drawing's time.
+int pagePaint(pid_t pid, double seconds, const Rect &area, bool changed, int minWidth,
+              int minHeight)
+{
+    XWatch watch;
+    if (!watch.open())
+        return 1;
+    watch.setOwners({pid});
+    const double epochOffset = epochMilliseconds() - monotonicSeconds() * 1e3;
+    Rect shown;
+    Window window = watch.largestWindow(pid, &shown);
+    if (window && (shown.width < minWidth || shown.height < minHeight))
+        window = 0;
+    std::vector<unsigned long> before, now;
+    if (window && !watch.grab(window, area, &before))
+        window = 0;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    double found = 0;
+    const auto holdsPage = [&] {
+        if (changed && now == before)
+            return false;
+        std::set<unsigned long> colours;
+        for (const unsigned long pixel : now) {
+            colours.insert(pixel);
+            if (colours.size() >= 3)
+                return true;
+        }
+        return false;
+    };
+    watch.run(monotonicSeconds() + seconds, [&](const XWatch::Damage &d) {
+        if (!window) {
+            // Shown maximized, a window may be mapped small first: its size when it draws.
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(watch.display(), d.window, &a) && a.width >= minWidth &&
+                a.height >= minHeight)
+                window = d.window;
+        }
+        if (d.window != window || !watch.grab(window, area, &now))
+            return true;
+        if (changed && before.empty()) {
+            before = now; // the window's first drawing is what the page replaces
+            return true;
+        }
+        if (!holdsPage())
+            return true;
+        found = d.at;
+        return false;
+    });
+    if (found == 0)
+        return std::fputs("bench_xprobe: no page drawn before the time-out\n", stderr), 1;
+    std::printf("paint_epoch_ms=%.3f\n", epochOffset + found * 1e3);
+    return 0;
+}
+
+// Presses the keys one after another, as a hand would; the time of the last press.
+int keys(char **names, int count)
+{
+    XWatch watch;
+    if (!watch.open())
+        return 1;
+    const double epochOffset = epochMilliseconds() - monotonicSeconds() * 1e3;
+    double last = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            usleep(40000);
+        last = watch.pressKey(names[i]);
+        if (last == 0)
+            return std::fprintf(stderr, "bench_xprobe: no key %s\n", names[i]), 1;
+    }
+    std::printf("press_epoch_ms=%.3f\n", epochOffset + last * 1e3);
+    return 0;
+}
+
 // Hovering draws the highlight of the item under the pointer; its rectangles give the items.
 int menuScan(pid_t pid, int rowY, int rowBottom)
 {
@@ -174,6 +307,20 @@ int main(int argc, char **argv)
         return firstPaint(std::atof(argv[2]), argv + 4);
     if (!std::strcmp(what, "click") && argc == 5)
         return click(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (!std::strcmp(what, "keys") && argc >= 3)
+        return keys(argv + 2, argc - 2);
+    if (!std::strcmp(what, "windows") && argc == 4)
+        return windows(std::atoi(argv[2]), std::atof(argv[3]));
+    if (!std::strcmp(what, "pagepaint") && argc == 7) {
+        Rect area;
+        int minWidth = 0, minHeight = 0;
+        if (std::sscanf(argv[4], "%d,%d,%d,%d", &area.x, &area.y, &area.width, &area.height) != 4 ||
+            std::sscanf(argv[6], "%dx%d", &minWidth, &minHeight) != 2 ||
+            (std::strcmp(argv[5], "changed") && std::strcmp(argv[5], "detailed")))
+            return usage();
+        return pagePaint(std::atoi(argv[2]), std::atof(argv[3]), area,
+                         !std::strcmp(argv[5], "changed"), minWidth, minHeight);
+    }
     if (!std::strcmp(what, "gaps") && argc == 4)
         return gaps(std::atoi(argv[2]), std::atof(argv[3]));
     if (!std::strcmp(what, "menuscan") && argc == 5)
