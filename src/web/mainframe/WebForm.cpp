@@ -15,6 +15,8 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 
 #include <algorithm>
 
@@ -32,6 +34,7 @@ WebForm::WebForm(AppContext &context, BrowserEngine &engine, QWebEngineProfile *
     m_browser->setObjectName(QStringLiteral("browser"));
     m_browser->setGeometry(twips::rect(120, 120, 3975, 1815));
     connect(m_browser, &BrowserView::pageLoaded, this, &WebForm::onPageLoaded);
+    connect(m_browser->page(), &QWebEnginePage::loadingChanged, this, &WebForm::onLoadingChanged);
 
     m_heartbeatTimer = new QTimer(this);
     m_heartbeatTimer->setObjectName(QStringLiteral("heartbeatTimer"));
@@ -125,10 +128,18 @@ void WebForm::preconnect(const QString &serviceRoot)
                        root);
 }
 
+void WebForm::onLoadingChanged(const QWebEngineLoadingInfo &load)
+{
+    // A page of the service that starts ends the preconnect page, whether that had loaded or
+    // not: one asked for before it started replaces it without a load of its own.
+    if (load.status() == QWebEngineLoadingInfo::LoadStartedStatus &&
+        load.url().scheme() != QLatin1String("data"))
+        m_preconnecting = false;
+}
+
 void WebForm::onPageLoaded()
 {
-    // The preconnect page is no page of the service. Its load ends first, also when a page
-    // of the service cut it short.
+    // The preconnect page is no page of the service.
     if (m_preconnecting) {
         m_preconnecting = false;
         return;

@@ -8,6 +8,7 @@
 #include <QSizeF>
 
 class QTimer;
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 
 namespace kelvo {
@@ -49,6 +50,7 @@ public:
 
     void onHeartbeatTick();
     void onPageLoaded();
+    void onLoadingChanged(const QWebEngineLoadingInfo &load);
     bool answerContextMenu();
 
 protected:
@@ -64,7 +66,7 @@ private:
     QTimer *m_heartbeatTimer = nullptr;
     TransferControl *m_heartbeatTransfer = nullptr;
     bool m_documentBound = false;
-    bool m_preconnecting = false; // the next completed load is the preconnect page's
+    bool m_preconnecting = false; // the preconnect page's load has not ended
 };
 
 } // namespace kelvo

@@ -53,6 +53,8 @@ private slots:
     void sameItemTwiceNavigatesTwice();
     void eachChoicePlacesTheViewAgain();
     void contextMenuRefusedAfterFirstDownload();
+    void servicePageBindsWhereverThePreconnectPageWas_data();
+    void servicePageBindsWhereverThePreconnectPageWas();
     void heartbeatEveryTenSecondsOnceIntervalIsSet();
     void heartbeatKeepsWindowResponsiveWhenServiceHangs();
     void cookieOfLaterSignInReachesPages();
@@ -299,6 +301,40 @@ void TestWebForm::contextMenuRefusedAfterFirstDownload()
     m_fixture.context.setServiceRoot(m_fixture.service.baseUrl());
     view->showCataloguePage(MenuItem::JieMi);
     QVERIFY(test::waitForLoad(browser));
+    QVERIFY(!contextMenuOpensOn(browser));
+    delete view;
+}
+
+void TestWebForm::servicePageBindsWhereverThePreconnectPageWas_data()
+{
+    // How far the preconnect page of a frame made during the warm-up had come when the user's
+    // "ok" asked for the start page.
+    QTest::addColumn<int>("preconnectSignals");
+    QTest::newRow("not started") << 0;
+    QTest::newRow("started") << 1;
+    QTest::newRow("loaded") << 2;
+}
+
+void TestWebForm::servicePageBindsWhereverThePreconnectPageWas()
+{
+    QFETCH(int, preconnectSignals);
+    WebForm *view = newView();
+    BrowserView *browser = view->browser();
+    QSignalSpy started(browser, &QWebEngineView::loadStarted);
+    QSignalSpy finished(browser, &QWebEngineView::loadFinished);
+    view->preconnect(m_fixture.service.baseUrl());
+    if (preconnectSignals >= 1)
+        QTRY_VERIFY(started.count() > 0);
+    if (preconnectSignals >= 2) {
+        QTRY_VERIFY(finished.count() > 0);
+        QTest::qWait(200);
+        QVERIFY(!view->documentBound()); // the preconnect page binds nothing
+    }
+    const QString page = m_fixture.service.baseUrl() + QStringLiteral("helps.asp");
+    view->navigate(page);
+    QTRY_VERIFY_WITH_TIMEOUT(view->documentBound(), 10000);
+    QCOMPARE(browser->url(), QUrl(page));
+    QCOMPARE(loggedRequests(m_fixture.service, "helps.asp").size(), 1);
     QVERIFY(!contextMenuOpensOn(browser));
     delete view;
 }
