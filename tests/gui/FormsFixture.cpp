@@ -15,6 +15,13 @@ SignInFixture::SignInFixture()
     : mainFrame(context, QStringLiteral(KELVO_MAINFRAME_MODULE)), flow(context, mainFrame)
 {}
 
+void SignInFixture::beginTest(const QString &serviceRoot)
+{
+    closeAllWindows();
+    context.renewProgramFolder();
+    context.setServiceRoot(serviceRoot);
+}
+
 void prepareFormsEnvironment()
 {
     static QTemporaryDir runtime;
@@ -34,6 +41,13 @@ bool mainFrameShown()
 {
     const QWidget *frame = loadedMainFrame();
     return frame && frame->isVisible();
+}
+
+void closeMainFrame()
+{
+    if (QWidget *frame = loadedMainFrame())
+        frame->close();
+    deleteClosedWindows();
 }
 
 QString closedPortRoot()

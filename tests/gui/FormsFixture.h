@@ -17,6 +17,10 @@ namespace kelvo::test {
 struct SignInFixture
 {
     SignInFixture();
+    // Before each test: no window left, a fresh program folder (nothing remembered) and the
+    // service at serviceRoot.
+    void beginTest(const QString &serviceRoot);
+
     TestContext context;
     MainFrameLoader mainFrame;
     SignInFlow flow;
@@ -31,6 +35,10 @@ void prepareFormsEnvironment();
 // windows by its class.
 QWidget *loadedMainFrame();
 bool mainFrameShown();
+
+// After the last test: the main frame, if a test loaded it, closes for good (with its quit
+// notice) and every closed window goes.
+void closeMainFrame();
 
 // A loopback root where nothing listens: the transfer fails at once.
 QString closedPortRoot();

@@ -85,16 +85,12 @@ void TestLogin::initTestCase()
 
 void TestLogin::cleanupTestCase()
 {
-    if (QWidget *frame = loadedMainFrame())
-        frame->close();
-    deleteClosedWindows();
+    closeMainFrame();
 }
 
 void TestLogin::init()
 {
-    closeAllWindows();
-    m_fixture.context.renewProgramFolder();
-    m_fixture.context.setServiceRoot(m_service.baseUrl());
+    m_fixture.beginTest(m_service.baseUrl());
     m_service.clearLog();
     m_fixture.context.setSignedInUser(QString());
 }

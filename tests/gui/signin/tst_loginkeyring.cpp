@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "FormsFixture.h"
 #include "KeyringTestSupport.h"
+#include "SilentSecretService.h"
 #include "TestEnvironment.h"
 
 #include "signin/Login.h"
@@ -9,9 +10,6 @@
 #include "widgets/ToggleLabel.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -21,20 +19,6 @@ using namespace kelvo;
 using namespace kelvo::test;
 
 namespace {
-
-// A Secret Service that takes every call and never answers: a keyring still starting, or one
-// behind a prompt of its own.
-class SilentSecretService : public QDBusVirtualObject
-{
-public:
-    QString introspect(const QString &) const override { return {}; }
-    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override
-    {
-        ++calls;
-        return true;
-    }
-    int calls = 0;
-};
 
 class PaintClock : public QObject
 {
@@ -65,19 +49,14 @@ private slots:
 
 private:
     keyringtest::PrivateSessionBus m_bus;
-    SilentSecretService m_service;
+    keyringtest::SilentSecretService m_service;
     std::unique_ptr<SignInFixture> m_fixture;
 };
 
 void TestLoginKeyring::initTestCase()
 {
     QVERIFY2(m_bus.start(), "dbus-daemon is missing");
-    QDBusConnection connection =
-        QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("silent"));
-    QVERIFY(connection.isConnected());
-    QVERIFY(connection.registerVirtualObject(QStringLiteral("/"), &m_service,
-                                             QDBusConnection::SubPath));
-    QVERIFY(connection.registerService(QStringLiteral("org.freedesktop.secrets")));
+    QVERIFY(m_service.serveOn(m_bus.address()));
     m_fixture = std::make_unique<SignInFixture>();
 }
 
@@ -85,7 +64,6 @@ void TestLoginKeyring::cleanupTestCase()
 {
     closeAllWindows();
     m_fixture.reset();
-    QDBusConnection::disconnectFromBus(QStringLiteral("silent"));
 }
 
 void TestLoginKeyring::windowShowsBeforeTheKeyringAnswers()
@@ -110,7 +88,7 @@ void TestLoginKeyring::windowShowsBeforeTheKeyringAnswers()
     QCOMPARE(login.userNameBox()->text(), QStringLiteral("alice1"));
     QCOMPARE(login.rememberToggle()->text(), RememberMark);
     // Then it is asked; a seal it cannot open leaves the box empty.
-    QTRY_VERIFY_WITH_TIMEOUT(m_service.calls > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_service.calls() > 0, 5000);
     QTest::qWait(3500);
     QCOMPARE(login.passwordBox()->text(), QString());
     login.removeEventFilter(&paints);

@@ -94,16 +94,12 @@ void TestRegUser::initTestCase()
 
 void TestRegUser::cleanupTestCase()
 {
-    if (QWidget *frame = loadedMainFrame())
-        frame->close();
-    deleteClosedWindows();
+    closeMainFrame();
 }
 
 void TestRegUser::init()
 {
-    closeAllWindows();
-    m_fixture.context.renewProgramFolder();
-    m_fixture.context.setServiceRoot(m_service.baseUrl());
+    m_fixture.beginTest(m_service.baseUrl());
     m_service.clearLog();
 }
 
