@@ -3,6 +3,8 @@
 #include "BrowserEnvironment.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -11,10 +13,37 @@
 
 namespace kelvo {
 
+namespace {
+
+void drawInSoftware()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("-gpu")) {
+        flags += flags.isEmpty() ? "--disable-gpu" : " --disable-gpu";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
+}
+
+} // namespace
+
 void prepareBrowserEnvironment()
 {
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Without a graphics device OpenGL is a software rasterizer at best: the program then
+    // opens no OpenGL at all (Qt's window system plugin would load Mesa and LLVM at start).
+    if (!browserMayUseOpenGL()) {
+        if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+        drawInSoftware();
+    }
+}
+
+bool openGLSwitchedOff()
+{
+    return qgetenv("QT_XCB_GL_INTEGRATION") == "none";
 }
 
 namespace {
@@ -51,15 +80,23 @@ void chooseBrowserRendering(QOpenGLContext *shareContext)
     // No context at all: the browser draws in software whatever we say.
     const bool software =
         !shareContext || !shareContext->isValid() || isSoftwareRasterizer(rendererOf(shareContext));
-    if (!software)
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("-gpu")) {
-        flags += flags.isEmpty() ? "--disable-gpu" : " --disable-gpu";
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    }
+    if (software)
+        drawInSoftware();
+}
+
+bool browserMayUseOpenGL(const QString &deviceFolder)
+{
+    const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if ((!backend.isEmpty() && backend != "software") || flags.contains("-gpu") ||
+        flags.contains("-gl"))
+        return true;
+    if (QFileInfo::exists(deviceFolder + QStringLiteral("/nvidiactl")))
+        return true;
+    const QDir dri(deviceFolder + QStringLiteral("/dri"));
+    return !dri.entryList({QStringLiteral("card*"), QStringLiteral("renderD*")},
+                          QDir::Files | QDir::System)
+                .isEmpty();
 }
 
 } // namespace kelvo

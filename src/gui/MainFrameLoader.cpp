@@ -51,11 +51,12 @@ void MainFrameLoader::ensureShareContext()
     if (qt_gl_global_share_context())
         return;
     // Owned by the application, as QGuiApplication owns the one it makes itself for
-    // AA_ShareOpenGLContexts; where no OpenGL can be made, the browser draws in software but
-    // still wants the context set.
+    // AA_ShareOpenGLContexts; where no OpenGL can be made, or none but a software one, the
+    // browser draws in software but still wants the context set.
     auto *context = new QOpenGLContext(QCoreApplication::instance());
     context->setFormat(QSurfaceFormat::defaultFormat());
-    context->create();
+    if (!openGLSwitchedOff())
+        context->create();
     qt_gl_set_global_share_context(context);
     chooseBrowserRendering(context);
     QObject::connect(context, &QObject::destroyed, [context] {

@@ -153,6 +153,21 @@ class Scenario:
                    "the main frame to be maximized")
         time.sleep(1.5)  # let the start page paint before the picture
         self.shoot_frame("mainframe", copy.pid)
+        self.check_no_opengl(copy)
+
+    def check_no_opengl(self, copy):
+        # Without a graphics device the program draws its pages without opening OpenGL: Mesa's
+        # software rasterizer and LLVM would cost some 30 MiB.
+        devices = [name for name in (os.listdir("/dev/dri") if os.path.isdir("/dev/dri") else [])
+                   if name.startswith(("card", "renderD"))]
+        if devices or os.path.exists("/dev/nvidiactl"):
+            print(f"  (graphics devices here: {devices or ['nvidiactl']}; OpenGL may be opened)")
+            return
+        with open(f"/proc/{copy.pid}/maps", encoding="utf-8", errors="replace") as maps:
+            opened = sorted({line.split()[-1] for line in maps
+                             if any(part in line for part in ("libGLX_mesa", "_dri.so", "libLLVM"))})
+        check(not opened, f"the program opened OpenGL on a machine without a graphics device: "
+                          f"{opened}")
 
     def heartbeat(self, copy):
         print("heartbeat")

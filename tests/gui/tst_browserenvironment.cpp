@@ -31,7 +31,8 @@ bool displayRendersInSoftware(QOpenGLContext &context)
 } // namespace
 
 // The browser's rendering follows the shared context's: software where it is a software
-// rasterizer, untouched otherwise; what the user put in the environment stands.
+// rasterizer, untouched otherwise; what the user put in the environment stands. Where the
+// machine has no graphics device, OpenGL is not opened at all.
 class TestBrowserEnvironment : public QObject
 {
     Q_OBJECT
@@ -73,6 +74,53 @@ private slots:
         chooseBrowserRendering(&context);
         QCOMPARE(qgetenv("QT_QUICK_BACKEND"), software ? softwareBackend : userBackend);
         QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), software ? softwareFlags : userFlags);
+    }
+
+    void openGLOnlyWhereItCanBeMoreThanSoftware_data()
+    {
+        QTest::addColumn<QStringList>("devices");
+        QTest::addColumn<QByteArray>("userBackend");
+        QTest::addColumn<QByteArray>("userFlags");
+        QTest::addColumn<bool>("mayUseOpenGL");
+        const QStringList none;
+        QTest::newRow("no device") << none << QByteArray() << QByteArray() << false;
+        QTest::newRow("an empty dri folder")
+            << QStringList{"dri/by-path/"} << QByteArray() << QByteArray() << false;
+        QTest::newRow("a render node")
+            << QStringList{"dri/renderD128"} << QByteArray() << QByteArray() << true;
+        QTest::newRow("a card only")
+            << QStringList{"dri/card0"} << QByteArray() << QByteArray() << true;
+        QTest::newRow("NVIDIA's own device")
+            << QStringList{"nvidiactl"} << QByteArray() << QByteArray() << true;
+        QTest::newRow("the user chose software")
+            << none << QByteArray("software") << QByteArray() << false;
+        QTest::newRow("the user chose a backend")
+            << none << QByteArray("rhi") << QByteArray() << true;
+        QTest::newRow("the user chose an OpenGL")
+            << none << QByteArray() << QByteArray("--use-gl=desktop") << true;
+        QTest::newRow("flags about something else")
+            << none << QByteArray() << QByteArray("--lang=zh-CN") << false;
+    }
+    void openGLOnlyWhereItCanBeMoreThanSoftware()
+    {
+        QFETCH(QStringList, devices);
+        QFETCH(QByteArray, userBackend);
+        QFETCH(QByteArray, userFlags);
+        QFETCH(bool, mayUseOpenGL);
+        QTemporaryDir dev;
+        for (const QString &device : devices) {
+            const QString path = dev.filePath(device);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            if (!device.endsWith(QLatin1Char('/'))) {
+                QFile node(path);
+                QVERIFY(node.open(QIODevice::WriteOnly));
+            }
+        }
+        if (!userBackend.isEmpty())
+            qputenv("QT_QUICK_BACKEND", userBackend);
+        if (!userFlags.isEmpty())
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", userFlags);
+        QCOMPARE(browserMayUseOpenGL(dev.path()), mayUseOpenGL);
     }
 
     void noContextMeansSoftware()
