@@ -102,7 +102,12 @@ void Login::load()
     m_remember->setCaption(remembered.rememberText);
     if (!remembered.keyringSeal.isEmpty()) {
         afterFirstPaint(this, this, [this, seal = remembered.keyringSeal] {
+            const QPointer<Login> self(this);
             const QString password = OpenKeyringPassword(context(), seal);
+            // A close that the desktop delivers at once can take the window while the keyring
+            // is asked.
+            if (!self)
+                return;
             // What the user typed meanwhile, or what the sign-up put there, stays.
             if (m_password->text().isEmpty() && !m_password->isModified())
                 m_password->setText(password);
