@@ -8,6 +8,7 @@
 
 #include "service/Texts.h"
 #include "signin/Login.h"
+#include "signin/RegUser.h"
 #include "store/RememberedSignIn.h"
 #include "widgets/ClickArea.h"
 #include "widgets/ToggleLabel.h"
@@ -68,6 +69,25 @@ public:
 
     int calls = 0;
     std::function<void()> firstCall;
+};
+
+// The password box's text when the window painted first.
+class FirstPaintText : public QObject
+{
+public:
+    explicit FirstPaintText(Login &login) : m_login(login) { login.installEventFilter(this); }
+    std::optional<QString> password;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !password)
+            password = m_login.passwordBox()->text();
+        return false;
+    }
+
+private:
+    Login &m_login;
 };
 
 class PaintClock : public QObject
@@ -188,6 +208,7 @@ private slots:
     void handsWhileTheKeyringAsks();
     void closeBoxWhileTheKeyringAsks();
     void closingWhileTheKeyringIsAskedEndsTheProgram();
+    void backFromSignUpShowsThePasswordAtOnce();
 
 private:
     keyringtest::PrivateSessionBus m_bus;
@@ -387,6 +408,37 @@ void TestLoginKeyring::closingWhileTheKeyringIsAskedEndsTheProgram()
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 42);
+}
+
+// The keyring has answered once in this run: a sign-in window loaded again, back from the
+// sign-up window, shows the remembered password from its first paint on.
+void TestLoginKeyring::backFromSignUpShowsThePasswordAtOnce()
+{
+    ScriptedSecretService keyring(ScriptedSecretService::Keyring::AsksPerItem,
+                                  ScriptedSecretService::User::Answers, 0);
+    const QByteArray key = addSealKey(keyring);
+    QVERIFY(keyring.start(m_bus.address()));
+    // Characters that code page 936 cannot hold travel in the seal.
+    const QString password = QStringLiteral("密码😀한1");
+    QVERIFY(writeRemembered(m_fixture->context.iniPath(), keyringtest::sealedBy(key, password)));
+
+    QPointer<Login> first = &m_fixture->flow.login();
+    first->show();
+    QTRY_COMPARE(first->passwordBox()->text(), password);
+    first->signUpClicked();
+    RegUser *signUp = m_fixture->flow.openRegUser();
+    QVERIFY(signUp);
+    QVERIFY(QTest::qWaitForWindowExposed(signUp));
+    signUp->backClicked();
+
+    Login *again = m_fixture->flow.openLogin();
+    QVERIFY(again && again != first);
+    FirstPaintText painted(*again);
+    QVERIFY(QTest::qWaitForWindowExposed(again));
+    QTRY_VERIFY(painted.password.has_value());
+    QCOMPARE(*painted.password, password);
+    QCOMPARE(again->userNameBox()->text(), RememberedName);
+    QCOMPARE(again->rememberToggle()->text(), RememberMark);
 }
 
 int main(int argc, char *argv[])
