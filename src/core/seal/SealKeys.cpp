@@ -106,4 +106,10 @@ const unsigned char *SealKeys::key(SealKeySource source, bool create)
     return key.state == State::Present ? key.buffer() : nullptr;
 }
 
+bool SealKeys::asked(SealKeySource source) const
+{
+    const CachedKey &key = source == SealKeySource::Keyring ? m_cache->keyring : m_cache->keyFile;
+    return key.state != State::Unknown;
+}
+
 } // namespace kelvo

@@ -30,6 +30,8 @@ public:
     // it cannot be had. With create, a source that answers but holds no key yet gets a fresh
     // random one.
     const unsigned char *key(SealKeySource source, bool create);
+    // Whether that source has been asked already, so that key() without create answers at once.
+    bool asked(SealKeySource source) const;
 
 private:
     struct Cache;

@@ -64,7 +64,9 @@ RememberedSignIn ReadRememberedSignIn(AppContext &context, KeyringWait wait)
     values.userName = readText(content, UnameKey, MaxTextBytes);
     const QString stored = readText(content, UpassKey, MaxSealedBytes);
     values.rememberText = readText(content, RemUserKey, MaxTextBytes);
-    if (wait == KeyringWait::Later && IsSealedForm(stored) && IsKeyringSeal(stored)) {
+    // Once this run has asked the keyring, opening its seal no longer waits for it.
+    if (wait == KeyringWait::Later && IsSealedForm(stored) && IsKeyringSeal(stored) &&
+        !context.sealKeys().asked(SealKeySource::Keyring)) {
         values.keyringSeal = stored;
     } else if (const std::optional<QString> password =
                    UnsealedPassword(context.sealKeys(), stored)) {

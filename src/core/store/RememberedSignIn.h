@@ -21,7 +21,8 @@ struct KELVO_CORE_EXPORT RememberedSignIn
     QString keyringSeal;
 };
 
-// Whether reading may wait for the keyring, which can take seconds or ask the user first.
+// Whether reading may wait for the keyring, which can take seconds or ask the user first. Later
+// leaves a password sealed under the keyring for later, unless this run has asked it already.
 enum class KeyringWait
 {
     Now,

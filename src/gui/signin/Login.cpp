@@ -13,10 +13,13 @@
 #include "widgets/TextBox.h"
 #include "widgets/ToggleLabel.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPointer>
+
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -101,13 +104,35 @@ void Login::load()
     m_password->setText(remembered.password);
     m_remember->setCaption(remembered.rememberText);
     if (!remembered.keyringSeal.isEmpty()) {
-        afterFirstPaint(this, this, [this, seal = remembered.keyringSeal] {
-            const QString password = OpenKeyringPassword(context(), seal);
-            // What the user typed meanwhile, or what the sign-up put there, stays.
-            if (m_password->text().isEmpty() && !m_password->isModified())
-                m_password->setText(password);
-        });
+        afterFirstPaint(this, this,
+                        [this, seal = remembered.keyringSeal] { openKeyringPassword(seal); });
     }
+}
+
+void Login::openKeyringPassword(const QString &seal)
+{
+    const QPointer<Login> self(this);
+    const QString password = OpenKeyringPassword(context(), seal);
+    // A close that the desktop delivers at once can take the window while the keyring is asked.
+    if (!self)
+        return;
+    m_keyringPassword = password;
+    // Clicks and keys given meanwhile have waited for the keyring; they go first, to the window
+    // as it was when they were given: what they typed is not put behind the remembered
+    // password, and an "ok" among them signs in with it.
+    QCoreApplication::processEvents();
+    if (self)
+        takeKeyringPassword();
+}
+
+void Login::takeKeyringPassword()
+{
+    if (!m_keyringPassword)
+        return;
+    const QString password = *std::exchange(m_keyringPassword, std::nullopt);
+    // What the user typed or erased, or what the sign-up put there, stays.
+    if (m_password->text().isEmpty() && !m_password->isModified())
+        m_password->setText(password);
 }
 
 void Login::toggleRemember()
@@ -117,6 +142,7 @@ void Login::toggleRemember()
 
 void Login::signInClicked()
 {
+    takeKeyringPassword();
     if (TrimBlanks(m_userName->text()).isEmpty()) {
         refuse(Texts::MsgEnterUserName, m_userName);
         return;

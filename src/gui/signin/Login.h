@@ -5,6 +5,8 @@
 #include "AccountWindow.h"
 #include "kelvo_gui_export.h"
 
+#include <optional>
+
 class QLineEdit;
 
 namespace kelvo {
@@ -45,12 +47,18 @@ protected:
     AccountReply sendRequest(SentFields *sent) override;
 
 private:
+    // A remembered password sealed under the keyring, opened once the window has shown.
+    void openKeyringPassword(const QString &seal);
+    // Puts the opened password into a box that the user has left alone.
+    void takeKeyringPassword();
+
     MainFrameOpener &m_mainFrame;
     QLineEdit *m_userName;
     QLineEdit *m_password;
     ToggleLabel *m_remember;
     ClickArea *m_signInArea;
     ClickArea *m_signUpArea;
+    std::optional<QString> m_keyringPassword; // opened, not yet in its box
 };
 
 } // namespace kelvo

@@ -58,6 +58,25 @@ std::optional<QString> openSealedBy(const QByteArray &key, const QString &sealed
     return QString::fromUtf8(plain);
 }
 
+QString sealedBy(const QByteArray &key, const QString &password)
+{
+    const QByteArray prefix = QByteArrayLiteral("K1R.");
+    const size_t nonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+    const QByteArray plain = password.toUtf8();
+    QByteArray body(
+        qsizetype(nonceSize + size_t(plain.size()) + crypto_aead_xchacha20poly1305_ietf_ABYTES),
+        '\0');
+    auto *bytes = reinterpret_cast<unsigned char *>(body.data());
+    randombytes_buf(bytes, nonceSize);
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        bytes + nonceSize, nullptr, reinterpret_cast<const unsigned char *>(plain.constData()),
+        size_t(plain.size()), reinterpret_cast<const unsigned char *>(prefix.constData()),
+        size_t(prefix.size()), nullptr, bytes,
+        reinterpret_cast<const unsigned char *>(key.constData()));
+    return QString::fromLatin1(
+        prefix + body.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
 ChildSeal sealInChild(const QString &password)
 {
     ChildSeal result;

@@ -27,6 +27,8 @@ private:
 // The password in a sealed text, opened by hand with the given key; nothing when that key did
 // not seal it.
 std::optional<QString> openSealedBy(const QByteArray &key, const QString &sealed);
+// The password sealed by hand with the given key, as the client seals it under its keyring key.
+QString sealedBy(const QByteArray &key, const QString &password);
 
 // A first sign-in's seal in a process of its own (SealChild.cpp), run while this process's
 // event loop keeps going, so that a keyring scripted here answers it.

@@ -209,7 +209,10 @@ void ScriptedSecretService::prompt(const QDBusMessage &message)
         if (m_user == User::NeverSeesThePrompt)
             return; // taken, never answered
         reply(message, {});
-        answerLater(path);
+        if (m_user != User::AnswersWhenTold)
+            answerLater(path);
+        if (m_promptShown)
+            m_promptShown();
     } else if (message.member() == QLatin1String("Dismiss")) {
         reply(message, {});
         complete(path, true, QString());
@@ -244,9 +247,18 @@ void ScriptedSecretService::answerLater(const QString &prompt)
             QDBusConnection::disconnectFromBus(m_connectionName);
             break;
         case User::NeverSeesThePrompt:
+        case User::AnswersWhenTold:
             break;
         }
     });
+}
+
+void ScriptedSecretService::answerOpenPrompts()
+{
+    for (const QString &prompt : QStringList(m_open)) {
+        if (m_prompts.contains(prompt))
+            complete(prompt, false, m_prompts.value(prompt)());
+    }
 }
 
 void ScriptedSecretService::complete(const QString &prompt, bool dismissed, const QVariant &result)

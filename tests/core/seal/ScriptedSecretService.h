@@ -33,6 +33,7 @@ public:
         Dismisses,          // after answerAfterMs
         KeyringQuits,       // after answerAfterMs the keyring's process ends
         NeverSeesThePrompt, // the keyring does not even acknowledge showing it
+        AnswersWhenTold,    // once answerOpenPrompts() is called
     };
     struct Item
     {
@@ -50,6 +51,10 @@ public:
     void addItem(const Item &item);
     QList<Item> items() const { return m_items.values(); }
     int promptsShown() const { return m_promptsShown; }
+    // Called each time the keyring shows a prompt, while the client waits for its answer.
+    void setPromptShownHook(std::function<void()> hook) { m_promptShown = std::move(hook); }
+    // The user answers every prompt on the screen (AnswersWhenTold).
+    void answerOpenPrompts();
     int promptsOpen() const { return int(m_open.size()); }
     // Requests that arrived while one of the keyring's prompts was on the screen.
     int callsDuringPrompts() const { return m_callsDuringPrompts; }
@@ -87,6 +92,7 @@ private:
     int m_callsDuringPrompts = 0;
     int m_counter = 0;
     QStringList m_log;
+    std::function<void()> m_promptShown;
 };
 
 } // namespace kelvo::keyringtest

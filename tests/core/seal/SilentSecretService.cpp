@@ -27,7 +27,8 @@ bool SilentSecretService::serveOn(const QString &busAddress)
 
 bool SilentSecretService::handleMessage(const QDBusMessage &, const QDBusConnection &)
 {
-    ++m_calls;
+    if (++m_calls == 1 && m_firstCall)
+        m_firstCall();
     return true; // taken, never answered
 }
 

@@ -2,23 +2,64 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "FormsFixture.h"
 #include "KeyringTestSupport.h"
+#include "ScriptedHttpServer.h"
+#include "ScriptedSecretService.h"
 #include "SilentSecretService.h"
 #include "TestEnvironment.h"
 
+#include "service/Texts.h"
 #include "signin/Login.h"
+#include "signin/RegUser.h"
 #include "store/RememberedSignIn.h"
+#include "widgets/ClickArea.h"
 #include "widgets/ToggleLabel.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QtTest>
+#include <QWindow>
+
+#include <sodium.h>
 
 using namespace kelvo;
 using namespace kelvo::test;
+using keyringtest::ScriptedSecretService;
 
 namespace {
+
+const QString RememberedName = QStringLiteral("alice1");
+const QString RememberedPassword = QStringLiteral("oldpass1");
+const QString CloseChildArgument = QStringLiteral("--close-while-the-keyring-is-asked");
+
+// Where the client keeps its seal key in the keyring.
+const SecretServiceAttributes KeyAttributes{
+    {QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain")},
+    {QStringLiteral("server"), QStringLiteral("kelvo")},
+    {QStringLiteral("user"), QStringLiteral("password-seal-key")},
+    {QStringLiteral("type"), QStringLiteral("base64")}};
+
+// The password box's text when the window painted first.
+class FirstPaintText : public QObject
+{
+public:
+    explicit FirstPaintText(Login &login) : m_login(login) { login.installEventFilter(this); }
+    std::optional<QString> password;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !password)
+            password = m_login.passwordBox()->text();
+        return false;
+    }
+
+private:
+    Login &m_login;
+};
 
 class PaintClock : public QObject
 {
@@ -35,32 +76,129 @@ protected:
     }
 };
 
+bool writeRemembered(const QString &iniPath, const QString &sealed)
+{
+    QFile ini(iniPath);
+    return ini.open(QIODevice::WriteOnly) &&
+           ini.write("[UserInfo]\r\nUname=" + RememberedName.toLatin1() +
+                     "\r\nUpass=" + sealed.toLatin1() + "\r\nRemUser=\xa1\xcc\r\n") > 0;
+}
+
+// A fresh seal key in the keyring, where the client keeps it; the test seals with it by hand.
+QByteArray addSealKey(ScriptedSecretService &keyring)
+{
+    QByteArray key(crypto_aead_xchacha20poly1305_ietf_KEYBYTES, '\0');
+    randombytes_buf(key.data(), size_t(key.size()));
+    keyring.addItem(
+        {QStringLiteral("kelvo"), KeyAttributes, key.toBase64(), QStringLiteral("text/plain")});
+    return key;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QWidget *control(Login &login, const QString &name)
+{
+    if (name == QLatin1String("Uname"))
+        return login.userNameBox();
+    if (name == QLatin1String("Upass"))
+        return login.passwordBox();
+    if (name == QLatin1String("LoginBtn"))
+        return login.signInArea();
+    if (name == QLatin1String("RemUser"))
+        return login.rememberToggle();
+    return nullptr;
+}
+
+// What a hand does at the display, as a shell script of xdotool commands: the pointer and the
+// keyboard go through the X server, so the program gets them as a user's (steps: "click Upass",
+// "type abc", "key BackSpace").
+QString handScript(Login &login, const QStringList &steps)
+{
+    QStringList commands;
+    for (const QString &step : steps) {
+        const QString verb = step.section(QLatin1Char(' '), 0, 0);
+        const QString what = step.section(QLatin1Char(' '), 1);
+        if (verb == QLatin1String("click")) {
+            QWidget *target = control(login, what);
+            const QPoint at = target->mapToGlobal(target->rect().center());
+            commands
+                << QStringLiteral("xdotool mousemove --sync %1 %2 click 1").arg(at.x()).arg(at.y());
+        } else if (verb == QLatin1String("type")) {
+            commands << QStringLiteral("xdotool type --delay 30 '%1'").arg(what);
+        } else {
+            commands << QStringLiteral("xdotool key '%1'").arg(what);
+        }
+    }
+    return commands.join(QLatin1Char('\n'));
+}
+
+// The child process of closingWhileTheKeyringIsAskedEndsTheProgram: the sign-in window with a
+// password sealed under a keyring that never answers, closed the way a desktop's close box
+// reaches Qt while the keyring is asked. Exit code 42 when the program ended by itself.
+int runCloseChild()
+{
+    SignInFixture fixture;
+    keyringtest::SilentSecretService keyring;
+    if (!writeRemembered(fixture.context.iniPath(),
+                         keyringtest::sealedBy(QByteArray(32, 'k'), RememberedPassword)) ||
+        !keyring.serveOn(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")))
+        return 3;
+    Login &login = fixture.flow.login();
+    QPointer<Login> window = &login;
+    keyring.onFirstCall([window] {
+        QTimer::singleShot(100, window, [window] {
+            if (window->windowHandle())
+                window->windowHandle()->close();
+        });
+    });
+    login.show();
+    const int code = QApplication::exec();
+    if ((window && window->isVisible()) || keyring.calls() == 0)
+        return 4;
+    return code == 0 ? 42 : 1;
+}
+
 } // namespace
 
 // A remembered password sealed under the keyring is opened after the sign-in window has
-// shown: the window never waits for the keyring (or its prompt) before the user sees it.
+// shown: the window never waits for the keyring (or its prompt) before the user sees it, and
+// what the user does meanwhile counts.
 class TestLoginKeyring : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
+    void init();
+    void cleanup();
     void windowShowsBeforeTheKeyringAnswers();
+    void handsWhileTheKeyringAsks_data();
+    void handsWhileTheKeyringAsks();
+    void closeBoxWhileTheKeyringAsks();
+    void closingWhileTheKeyringIsAskedEndsTheProgram();
+    void backFromSignUpShowsThePasswordAtOnce();
 
 private:
     keyringtest::PrivateSessionBus m_bus;
-    keyringtest::SilentSecretService m_service;
     std::unique_ptr<SignInFixture> m_fixture;
 };
 
 void TestLoginKeyring::initTestCase()
 {
+    QVERIFY(sodium_init() >= 0);
     QVERIFY2(m_bus.start(), "dbus-daemon is missing");
-    QVERIFY(m_service.serveOn(m_bus.address()));
+}
+
+void TestLoginKeyring::init()
+{
+    // A fresh context: its seal keys know nothing of the keyring yet.
     m_fixture = std::make_unique<SignInFixture>();
 }
 
-void TestLoginKeyring::cleanupTestCase()
+void TestLoginKeyring::cleanup()
 {
     closeAllWindows();
     m_fixture.reset();
@@ -68,13 +206,12 @@ void TestLoginKeyring::cleanupTestCase()
 
 void TestLoginKeyring::windowShowsBeforeTheKeyringAnswers()
 {
+    keyringtest::SilentSecretService keyring;
+    QVERIFY(keyring.serveOn(m_bus.address()));
     // A password sealed under a keyring key, as an earlier sign-in left it.
-    QFile ini(m_fixture->context.iniPath());
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[UserInfo]\r\nUname=alice1\r\n"
-              "Upass=K1R.7xNHv1AqQvZfYbTqLWl3gGhU2Tq0rYzqvE0eNw4Aq7nGgm2cM-p8Z6Qwhc0fEyHc3A\r\n"
-              "RemUser=\xa1\xcc\r\n");
-    ini.close();
+    QVERIFY(writeRemembered(m_fixture->context.iniPath(),
+                            QStringLiteral("K1R.7xNHv1AqQvZfYbTqLWl3gGhU2Tq0rYzqvE0eNw4Aq7nGgm2cM-"
+                                           "p8Z6Qwhc0fEyHc3A")));
 
     PaintClock paints;
     paints.clock.start();
@@ -85,13 +222,194 @@ void TestLoginKeyring::windowShowsBeforeTheKeyringAnswers()
     QTRY_VERIFY(paints.firstPaintMs >= 0);
     // The keyring takes 3 s to give up: the window was on the screen long before.
     QVERIFY2(paints.firstPaintMs < 1500, qPrintable(QString::number(paints.firstPaintMs)));
-    QCOMPARE(login.userNameBox()->text(), QStringLiteral("alice1"));
+    QCOMPARE(login.userNameBox()->text(), RememberedName);
     QCOMPARE(login.rememberToggle()->text(), RememberMark);
     // Then it is asked; a seal it cannot open leaves the box empty.
-    QTRY_VERIFY_WITH_TIMEOUT(m_service.calls() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(keyring.calls() > 0, 5000);
     QTest::qWait(3500);
     QCOMPARE(login.passwordBox()->text(), QString());
     login.removeEventFilter(&paints);
+}
+
+void TestLoginKeyring::handsWhileTheKeyringAsks_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("name");     // in the name box afterwards
+    QTest::addColumn<QString>("password"); // in the password box afterwards
+    QTest::addColumn<QString>("sent");     // the password of the sign-in sent, if any
+
+    QTest::newRow("types a new password")
+        << QStringList{"click Upass", "type newpass2"} << RememberedName << "newpass2"
+        << "";
+    QTest::newRow("types a new password and signs in")
+        << QStringList{"click Upass", "type newpass2", "click LoginBtn"} << RememberedName
+        << "newpass2"
+        << "newpass2";
+    QTest::newRow("types and erases it")
+        << QStringList{"click Upass", "type x", "key BackSpace"} << RememberedName << ""
+        << "";
+    QTest::newRow("signs in at once") << QStringList{"click LoginBtn"} << RememberedName
+                                      << RememberedPassword << RememberedPassword;
+    QTest::newRow("types after the name") << QStringList{"click Uname", "key End", "type zz"}
+                                          << RememberedName + "zz" << RememberedPassword << "";
+}
+
+// The keyring asks the user to unlock it, and meanwhile the user's hand is at the sign-in
+// window. What the hand typed counts as typed into what the window showed: the remembered
+// password comes only into a box the user left alone, and never behind what they typed.
+void TestLoginKeyring::handsWhileTheKeyringAsks()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, sent);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("The hand works an X display");
+
+    ScriptedSecretService keyring(ScriptedSecretService::Keyring::Locked,
+                                  ScriptedSecretService::User::AnswersWhenTold, 0);
+    const QByteArray key = addSealKey(keyring);
+    QVERIFY(keyring.start(m_bus.address()));
+    QVERIFY(writeRemembered(m_fixture->context.iniPath(),
+                            keyringtest::sealedBy(key, RememberedPassword)));
+    ScriptedHttpServer service;
+    QVERIFY(service.listen());
+    service.setBody("no");
+    m_fixture->context.setServiceRoot(service.baseUrl());
+    MessageRecorder boxes(m_fixture->context);
+
+    Login &login = m_fixture->flow.login();
+    QProcess hand;
+    hand.setProcessChannelMode(QProcess::ForwardedChannels);
+    bool handDone = false;
+    // The prompt shows while the window is on the screen: the hand goes to work, and the user
+    // unlocks the keyring once it is done. The last click, on the toggle, marks the end.
+    keyring.setPromptShownHook([&] {
+        if (hand.state() == QProcess::NotRunning && !handDone)
+            hand.start(QStringLiteral("sh"),
+                       {QStringLiteral("-ec"),
+                        handScript(login, steps + QStringList{QStringLiteral("click RemUser")})});
+    });
+    const auto handEnded = [&] {
+        handDone = true;
+        // The X server has passed the hand's events on before the keyring answers.
+        QTimer::singleShot(300, &keyring, [&] { keyring.answerOpenPrompts(); });
+    };
+    connect(&hand, &QProcess::finished, &keyring, handEnded);
+    connect(&hand, &QProcess::errorOccurred, &keyring, handEnded);
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    QTRY_VERIFY_WITH_TIMEOUT(handDone, 30000);
+    QCOMPARE(hand.error(), QProcess::UnknownError);
+    QCOMPARE(hand.exitCode(), 0);
+    QTRY_COMPARE(keyring.promptsOpen(), 0);
+    QTRY_COMPARE(login.rememberToggle()->text(), QString());
+
+    QCOMPARE(login.userNameBox()->text(), name);
+    QCOMPARE(login.passwordBox()->text(), password);
+    if (sent.isEmpty()) {
+        QCOMPARE(service.requestCount(), 0);
+        return;
+    }
+    QCOMPARE(service.requestCount(), 1);
+    const QByteArray line = service.requestLines().constFirst();
+    QVERIFY2(line.contains("&upass=" + sent.toLatin1() + ' '), line.constData());
+    QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignInRejected});
+    // Remembering was on: the password that went out is the one remembered.
+    QCOMPARE(ReadRememberedSignIn(m_fixture->context).password, sent);
+}
+
+// The close box clicked while the keyring asks to be unlocked: the window closes once the
+// keyring has answered, with nothing sent and nothing written.
+void TestLoginKeyring::closeBoxWhileTheKeyringAsks()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("The window manager's close box needs an X display");
+    ScriptedSecretService keyring(ScriptedSecretService::Keyring::Locked,
+                                  ScriptedSecretService::User::AnswersWhenTold, 0);
+    const QByteArray key = addSealKey(keyring);
+    QVERIFY(keyring.start(m_bus.address()));
+    const QString sealed = keyringtest::sealedBy(key, RememberedPassword);
+    QVERIFY(writeRemembered(m_fixture->context.iniPath(), sealed));
+    const QByteArray file = fileBytes(m_fixture->context.iniPath());
+    ScriptedHttpServer service;
+    QVERIFY(service.listen());
+    m_fixture->context.setServiceRoot(service.baseUrl());
+
+    QPointer<Login> login = &m_fixture->flow.login();
+    QProcess closeBox;
+    bool clicked = false;
+    keyring.setPromptShownHook([&] {
+        if (!clicked)
+            closeBox.start(QStringLiteral("wmctrl"),
+                           {QStringLiteral("-i"), QStringLiteral("-c"),
+                            QStringLiteral("0x%1").arg(login->winId(), 0, 16)});
+    });
+    const auto closeBoxEnded = [&] {
+        clicked = true;
+        QTimer::singleShot(300, &keyring, [&] { keyring.answerOpenPrompts(); });
+    };
+    connect(&closeBox, &QProcess::finished, &keyring, closeBoxEnded);
+    connect(&closeBox, &QProcess::errorOccurred, &keyring, closeBoxEnded);
+    login->show();
+    QTRY_VERIFY_WITH_TIMEOUT(clicked, 30000);
+    QCOMPARE(closeBox.error(), QProcess::UnknownError);
+    QCOMPARE(closeBox.exitCode(), 0);
+    QTRY_VERIFY(!login || !login->isVisible());
+    deleteClosedWindows();
+    QVERIFY(login.isNull());
+    QCOMPARE(keyring.promptsOpen(), 0);
+    QCOMPARE(service.requestCount(), 0);
+    QCOMPARE(fileBytes(m_fixture->context.iniPath()), file);
+}
+
+// Closed while the keyring is asked, by a close that the desktop delivers at once: the window
+// goes, the program ends by itself and nothing touches the window when the keyring's wait ends.
+void TestLoginKeyring::closingWhileTheKeyringIsAskedEndsTheProgram()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Freed memory is overwritten at once: a window used after it went brings the child down.
+    environment.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("85"));
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"),
+                       QStringLiteral("glibc.malloc.tcache_count=0"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {CloseChildArgument});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 42);
+}
+
+// The keyring has answered once in this run: a sign-in window loaded again, back from the
+// sign-up window, shows the remembered password from its first paint on.
+void TestLoginKeyring::backFromSignUpShowsThePasswordAtOnce()
+{
+    ScriptedSecretService keyring(ScriptedSecretService::Keyring::AsksPerItem,
+                                  ScriptedSecretService::User::Answers, 0);
+    const QByteArray key = addSealKey(keyring);
+    QVERIFY(keyring.start(m_bus.address()));
+    // Characters that code page 936 cannot hold travel in the seal.
+    const QString password = QStringLiteral("密码😀한1");
+    QVERIFY(writeRemembered(m_fixture->context.iniPath(), keyringtest::sealedBy(key, password)));
+
+    QPointer<Login> first = &m_fixture->flow.login();
+    first->show();
+    QTRY_COMPARE(first->passwordBox()->text(), password);
+    first->signUpClicked();
+    RegUser *signUp = m_fixture->flow.openRegUser();
+    QVERIFY(signUp);
+    QVERIFY(QTest::qWaitForWindowExposed(signUp));
+    signUp->backClicked();
+
+    Login *again = m_fixture->flow.openLogin();
+    QVERIFY(again && again != first);
+    FirstPaintText painted(*again);
+    QVERIFY(QTest::qWaitForWindowExposed(again));
+    QTRY_VERIFY(painted.password.has_value());
+    QCOMPARE(*painted.password, password);
+    QCOMPARE(again->userNameBox()->text(), RememberedName);
+    QCOMPARE(again->rememberToggle()->text(), RememberMark);
 }
 
 int main(int argc, char *argv[])
@@ -99,6 +417,8 @@ int main(int argc, char *argv[])
     prepareEnvironment();
     prepareFormsEnvironment();
     QApplication app(argc, argv);
+    if (argc == 2 && app.arguments().at(1) == CloseChildArgument)
+        return runCloseChild();
     app.setQuitOnLastWindowClosed(false);
     TestLoginKeyring test;
     return QTest::qExec(&test, argc, argv);
