@@ -53,10 +53,15 @@ void chooseBrowserRendering(QOpenGLContext *shareContext)
         !shareContext || !shareContext->isValid() || isSoftwareRasterizer(rendererOf(shareContext));
     if (!software)
         return;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const bool userTurnedGpuOff = flags.split(' ').contains("--disable-gpu");
+    // Any other GPU flag of the user's asks for the GPU, and Qt WebEngine turns the GPU off under
+    // every Qt Quick backend but its default: the backend is left alone as well.
+    if (flags.contains("-gpu") && !userTurnedGpuOff)
+        return;
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("-gpu")) {
+    if (!userTurnedGpuOff) {
         flags += flags.isEmpty() ? "--disable-gpu" : " --disable-gpu";
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     }

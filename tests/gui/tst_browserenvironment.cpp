@@ -3,11 +3,17 @@
 #include "BrowserEnvironment.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace kelvo;
 
@@ -26,6 +32,72 @@ bool displayRendersInSoftware(QOpenGLContext &context)
     context.doneCurrent();
     return renderer.contains("llvmpipe") || renderer.contains("softpipe") ||
            renderer.contains("swrast");
+}
+
+// How the browser of the real program starts, as Qt WebEngine reports it in its own log.
+struct BrowserStart
+{
+    bool reported = false;
+    bool gpu = false;          // "GL Type" other than "disabled"
+    bool defaultQuick = false; // Qt Quick's own backend, not the software one
+};
+
+BrowserStart startProgram(const QByteArray &backend, const QByteArray &flags)
+{
+    BrowserStart start;
+    QTemporaryDir root;
+    QDir dir(root.path());
+    for (const char *folder : {"home", "runtime", "bin"})
+        dir.mkpath(QString::fromLatin1(folder));
+    ::chmod(QFile::encodeName(dir.filePath(QStringLiteral("runtime"))), 0700);
+    // The program with its module beside it, in a folder of its own.
+    const QString program = dir.filePath(QStringLiteral("bin/kelvo"));
+    if (!QFile::copy(QStringLiteral(KELVO_PROGRAM_EXE), program) ||
+        !QFile::copy(QStringLiteral(KELVO_MAINFRAME_MODULE),
+                     dir.filePath(QStringLiteral("bin/kelvo-mainframe.so"))))
+        return start;
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const QString serviceRoot = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+    closed.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+    env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+    if (!backend.isEmpty())
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QString::fromLatin1(backend));
+    if (!flags.isEmpty())
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QString::fromLatin1(flags));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"),
+               QStringLiteral("qt.webenginecontext.debug=true"));
+    QProcess copy;
+    copy.setProcessEnvironment(env);
+    copy.setReadChannel(QProcess::StandardError);
+    // The sign-in window's warm-up starts the browser.
+    copy.start(program, {QStringLiteral("--service-url"), serviceRoot});
+    QByteArray log;
+    QDeadlineTimer deadline(30000);
+    while (!log.contains("Using Supported QSG Backend:") && !deadline.hasExpired() &&
+           copy.state() != QProcess::NotRunning) {
+        copy.waitForReadyRead(100);
+        log += copy.readAllStandardError();
+    }
+    copy.kill();
+    copy.waitForFinished(5000);
+    log += copy.readAllStandardError();
+    for (const QByteArray &line : log.split('\n')) {
+        if (line.startsWith("GL Type:")) {
+            start.reported = true;
+            start.gpu = line.trimmed() != "GL Type: disabled";
+        } else if (line.startsWith("Using Supported QSG Backend:")) {
+            start.defaultQuick = line.trimmed().endsWith("yes");
+        }
+    }
+    return start;
 }
 
 } // namespace
@@ -53,6 +125,12 @@ private slots:
         QTest::newRow("flags of the user's")
             << QByteArray() << QByteArray("--lang=zh-CN") << QByteArray("software")
             << QByteArray("--lang=zh-CN --disable-gpu");
+        QTest::newRow("the user asked for the GPU")
+            << QByteArray() << QByteArray("--ignore-gpu-blocklist") << QByteArray()
+            << QByteArray("--ignore-gpu-blocklist");
+        QTest::newRow("the user turned the GPU off")
+            << QByteArray() << QByteArray("--disable-gpu --lang=zh-CN") << QByteArray("software")
+            << QByteArray("--disable-gpu --lang=zh-CN");
         QTest::newRow("the user chose a backend and the GPU")
             << QByteArray("rhi") << QByteArray("--ignore-gpu-blocklist") << QByteArray("rhi")
             << QByteArray("--ignore-gpu-blocklist");
@@ -73,6 +151,39 @@ private slots:
         chooseBrowserRendering(&context);
         QCOMPARE(qgetenv("QT_QUICK_BACKEND"), software ? softwareBackend : userBackend);
         QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), software ? softwareFlags : userFlags);
+    }
+
+    // The real program's browser, as it starts at the sign-in window: in software exactly where
+    // the display draws in software and the user did not ask otherwise.
+    void programBrowserFollowsTheUser_data()
+    {
+        QTest::addColumn<QByteArray>("userBackend");
+        QTest::addColumn<QByteArray>("userFlags");
+        QTest::addColumn<bool>("softwareGpu"); // on a display that draws in software
+        QTest::addColumn<bool>("softwareDefaultQuick");
+        QTest::newRow("nothing set") << QByteArray() << QByteArray() << false << false;
+        QTest::newRow("flags of the user's")
+            << QByteArray() << QByteArray("--lang=zh-CN") << false << false;
+        QTest::newRow("the user asked for the GPU")
+            << QByteArray() << QByteArray("--ignore-gpu-blocklist") << true << true;
+        QTest::newRow("the user chose a backend and the GPU")
+            << QByteArray("rhi") << QByteArray("--ignore-gpu-blocklist") << true << true;
+    }
+    void programBrowserFollowsTheUser()
+    {
+        QFETCH(QByteArray, userBackend);
+        QFETCH(QByteArray, userFlags);
+        QFETCH(bool, softwareGpu);
+        QFETCH(bool, softwareDefaultQuick);
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs the test session's display");
+        QOpenGLContext context;
+        QVERIFY(context.create());
+        const bool software = displayRendersInSoftware(context);
+        const BrowserStart start = startProgram(userBackend, userFlags);
+        QVERIFY(start.reported);
+        QCOMPARE(start.gpu, software ? softwareGpu : true);
+        QCOMPARE(start.defaultQuick, software ? softwareDefaultQuick : true);
     }
 
     void noContextMeansSoftware()
