@@ -46,25 +46,17 @@ QByteArray rendererOf(QOpenGLContext *context)
 
 } // namespace
 
-void chooseBrowserRendering(QOpenGLContext *shareContext)
+bool browserDrawsInSoftware(QOpenGLContext *shareContext)
 {
+    // Qt Quick's backend is the user's, or a GPU flag other than --disable-gpu asks for the GPU
+    // (Qt WebEngine turns it off under every Qt Quick backend but the default one).
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ||
+        (flags.contains("-gpu") && !flags.split(' ').contains("--disable-gpu")))
+        return false;
     // No context at all: the browser draws in software whatever we say.
-    const bool software =
-        !shareContext || !shareContext->isValid() || isSoftwareRasterizer(rendererOf(shareContext));
-    if (!software)
-        return;
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    const bool userTurnedGpuOff = flags.split(' ').contains("--disable-gpu");
-    // Any other GPU flag of the user's asks for the GPU, and Qt WebEngine turns the GPU off under
-    // every Qt Quick backend but its default: the backend is left alone as well.
-    if (flags.contains("-gpu") && !userTurnedGpuOff)
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
-    if (!userTurnedGpuOff) {
-        flags += flags.isEmpty() ? "--disable-gpu" : " --disable-gpu";
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    }
+    return !shareContext || !shareContext->isValid() ||
+           isSoftwareRasterizer(rendererOf(shareContext));
 }
 
 } // namespace kelvo

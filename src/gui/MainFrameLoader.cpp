@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "MainFrameLoader.h"
 
-#include "BrowserEnvironment.h"
 #include "MainFrameInterface.h"
 #include "widgets/FirstPaint.h"
 
@@ -57,7 +56,6 @@ void MainFrameLoader::ensureShareContext()
     context->setFormat(QSurfaceFormat::defaultFormat());
     context->create();
     qt_gl_set_global_share_context(context);
-    chooseBrowserRendering(context);
     QObject::connect(context, &QObject::destroyed, [context] {
         if (qt_gl_global_share_context() == context)
             qt_gl_set_global_share_context(nullptr);

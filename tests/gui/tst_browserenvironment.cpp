@@ -103,7 +103,8 @@ BrowserStart startProgram(const QByteArray &backend, const QByteArray &flags)
 } // namespace
 
 // The browser's rendering follows the shared context's: software where it is a software
-// rasterizer, untouched otherwise; what the user put in the environment stands.
+// rasterizer, untouched otherwise; what the user put in the environment stands, and nothing
+// is added to it.
 class TestBrowserEnvironment : public QObject
 {
     Q_OBJECT
@@ -118,29 +119,22 @@ private slots:
     {
         QTest::addColumn<QByteArray>("userBackend");
         QTest::addColumn<QByteArray>("userFlags");
-        QTest::addColumn<QByteArray>("softwareBackend");
-        QTest::addColumn<QByteArray>("softwareFlags");
-        QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray("software")
-                                     << QByteArray("--disable-gpu");
-        QTest::newRow("flags of the user's")
-            << QByteArray() << QByteArray("--lang=zh-CN") << QByteArray("software")
-            << QByteArray("--lang=zh-CN --disable-gpu");
+        QTest::addColumn<bool>("softwareDisplay"); // the answer where the display draws in software
+        QTest::newRow("nothing set") << QByteArray() << QByteArray() << true;
+        QTest::newRow("flags of the user's") << QByteArray() << QByteArray("--lang=zh-CN") << true;
         QTest::newRow("the user asked for the GPU")
-            << QByteArray() << QByteArray("--ignore-gpu-blocklist") << QByteArray()
-            << QByteArray("--ignore-gpu-blocklist");
+            << QByteArray() << QByteArray("--ignore-gpu-blocklist") << false;
         QTest::newRow("the user turned the GPU off")
-            << QByteArray() << QByteArray("--disable-gpu --lang=zh-CN") << QByteArray("software")
-            << QByteArray("--disable-gpu --lang=zh-CN");
+            << QByteArray() << QByteArray("--disable-gpu --lang=zh-CN") << true;
+        QTest::newRow("the user chose a backend") << QByteArray("rhi") << QByteArray() << false;
         QTest::newRow("the user chose a backend and the GPU")
-            << QByteArray("rhi") << QByteArray("--ignore-gpu-blocklist") << QByteArray("rhi")
-            << QByteArray("--ignore-gpu-blocklist");
+            << QByteArray("rhi") << QByteArray("--ignore-gpu-blocklist") << false;
     }
     void followsTheSharedContext()
     {
         QFETCH(QByteArray, userBackend);
         QFETCH(QByteArray, userFlags);
-        QFETCH(QByteArray, softwareBackend);
-        QFETCH(QByteArray, softwareFlags);
+        QFETCH(bool, softwareDisplay);
         if (!userBackend.isEmpty())
             qputenv("QT_QUICK_BACKEND", userBackend);
         if (!userFlags.isEmpty())
@@ -148,9 +142,10 @@ private slots:
         QOpenGLContext context;
         QVERIFY(context.create());
         const bool software = displayRendersInSoftware(context);
-        chooseBrowserRendering(&context);
-        QCOMPARE(qgetenv("QT_QUICK_BACKEND"), software ? softwareBackend : userBackend);
-        QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), software ? softwareFlags : userFlags);
+        QCOMPARE(browserDrawsInSoftware(&context), software && softwareDisplay);
+        // The environment, which every program started from here inherits, stays the user's.
+        QCOMPARE(qgetenv("QT_QUICK_BACKEND"), userBackend);
+        QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), userFlags);
     }
 
     // The real program's browser, as it starts at the sign-in window: in software exactly where
@@ -166,6 +161,10 @@ private slots:
             << QByteArray() << QByteArray("--lang=zh-CN") << false << false;
         QTest::newRow("the user asked for the GPU")
             << QByteArray() << QByteArray("--ignore-gpu-blocklist") << true << true;
+        QTest::newRow("the user turned the GPU off")
+            << QByteArray() << QByteArray("--disable-gpu") << false << false;
+        QTest::newRow("the user chose a backend")
+            << QByteArray("rhi") << QByteArray() << true << true;
         QTest::newRow("the user chose a backend and the GPU")
             << QByteArray("rhi") << QByteArray("--ignore-gpu-blocklist") << true << true;
     }
@@ -188,9 +187,9 @@ private slots:
 
     void noContextMeansSoftware()
     {
-        chooseBrowserRendering(nullptr);
-        QCOMPARE(qgetenv("QT_QUICK_BACKEND"), QByteArray("software"));
-        QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--disable-gpu"));
+        QVERIFY(browserDrawsInSoftware(nullptr));
+        QVERIFY(qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"));
+        QVERIFY(qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"));
     }
 };
 

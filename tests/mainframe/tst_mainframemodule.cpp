@@ -19,6 +19,7 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QOpenGLContext>
+#include <QProcess>
 #include <QtTest>
 
 #include <unistd.h>
@@ -137,6 +138,7 @@ private slots:
 
 private:
     DemoService m_service;
+    QProcessEnvironment m_userEnvironment = QProcessEnvironment::systemEnvironment();
     SignInFixture m_fixture;
     QTemporaryDir m_scratch;
 };
@@ -221,6 +223,21 @@ void TestMainFrameModule::warmUpLoadsModuleAfterFirstPaint()
     QTRY_VERIFY_WITH_TIMEOUT(browserHelperRunning(), 15000);
     QVERIFY(!mainFrameShown());
     QVERIFY(accountRequests(m_service.log()).isEmpty());
+    // A program started from here (the desktop's, for an address that the user opens) gets the
+    // environment as the user left it: how the browser draws is not handed on to it.
+    QProcess program;
+    program.start(QStringLiteral("/usr/bin/env"), {});
+    QVERIFY(program.waitForFinished(5000));
+    QProcessEnvironment seen;
+    for (const QByteArray &line : program.readAllStandardOutput().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            seen.insert(QString::fromLocal8Bit(line.left(equals)),
+                        QString::fromLocal8Bit(line.mid(equals + 1)));
+    }
+    for (const QString &name :
+         {QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")})
+        QCOMPARE(seen.value(name), m_userEnvironment.value(name));
 }
 
 // While the user types, the frame is made hidden, but nothing of the service is asked for, not
