@@ -36,13 +36,16 @@ int main(int argc, char *argv[])
     context->setServiceRoot(options.serviceBaseUrl);
 
     prepareBrowserEnvironment();
+    OpenGLSwitch openGL;
     QApplication app(argc, argv);
+    openGL.applicationStarted();
     QApplication::setApplicationName(QStringLiteral("kelvo"));
     QApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION));
     context->setMessagePresenter(std::make_unique<ScreenMessages>());
 
     // Windows before the main frame's module, the module before the application.
     MainFrameLoader mainFrame(*context, MainFrameLoader::defaultModulePath());
+    mainFrame.setOpenGLSwitchedOff(openGL.isOff());
     SignInFlow flow(*context, mainFrame);
     Login &login = flow.login();
     mainFrame.warmUpAfterFirstPaint(&login);

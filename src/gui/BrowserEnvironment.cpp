@@ -13,37 +13,10 @@
 
 namespace kelvo {
 
-namespace {
-
-void drawInSoftware()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("-gpu")) {
-        flags += flags.isEmpty() ? "--disable-gpu" : " --disable-gpu";
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    }
-}
-
-} // namespace
-
 void prepareBrowserEnvironment()
 {
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Without a graphics device OpenGL is a software rasterizer at best: the program then
-    // opens no OpenGL at all (Qt's window system plugin would load Mesa and LLVM at start).
-    if (!browserMayUseOpenGL()) {
-        if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
-            qputenv("QT_XCB_GL_INTEGRATION", "none");
-        drawInSoftware();
-    }
-}
-
-bool openGLSwitchedOff()
-{
-    return qgetenv("QT_XCB_GL_INTEGRATION") == "none";
 }
 
 namespace {
@@ -75,13 +48,17 @@ QByteArray rendererOf(QOpenGLContext *context)
 
 } // namespace
 
-void chooseBrowserRendering(QOpenGLContext *shareContext)
+bool browserDrawsInSoftware(QOpenGLContext *shareContext)
 {
+    // Qt Quick's backend is the user's, or a GPU flag other than --disable-gpu asks for the GPU
+    // (Qt WebEngine turns it off under every Qt Quick backend but the default one).
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ||
+        (flags.contains("-gpu") && !flags.split(' ').contains("--disable-gpu")))
+        return false;
     // No context at all: the browser draws in software whatever we say.
-    const bool software =
-        !shareContext || !shareContext->isValid() || isSoftwareRasterizer(rendererOf(shareContext));
-    if (software)
-        drawInSoftware();
+    return !shareContext || !shareContext->isValid() ||
+           isSoftwareRasterizer(rendererOf(shareContext));
 }
 
 bool browserMayUseOpenGL(const QString &deviceFolder)
@@ -89,7 +66,7 @@ bool browserMayUseOpenGL(const QString &deviceFolder)
     const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
     const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if ((!backend.isEmpty() && backend != "software") || flags.contains("-gpu") ||
-        flags.contains("-gl"))
+        flags.contains("-gl") || !qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         return true;
     if (QFileInfo::exists(deviceFolder + QStringLiteral("/nvidiactl")))
         return true;
@@ -97,6 +74,22 @@ bool browserMayUseOpenGL(const QString &deviceFolder)
     return !dri.entryList({QStringLiteral("card*"), QStringLiteral("renderD*")},
                           QDir::Files | QDir::System)
                 .isEmpty();
+}
+
+OpenGLSwitch::OpenGLSwitch() : m_off(!browserMayUseOpenGL())
+{
+    if (m_off)
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
+void OpenGLSwitch::applicationStarted()
+{
+    if (!m_off)
+        return;
+    // The window system plugin settles its OpenGL integration when first asked; it is asked
+    // now, while the switch still stands.
+    QOpenGLContext::supportsThreadedOpenGL();
+    qunsetenv("QT_XCB_GL_INTEGRATION");
 }
 
 } // namespace kelvo

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "MainFrameLoader.h"
 
-#include "BrowserEnvironment.h"
 #include "MainFrameInterface.h"
 #include "widgets/FirstPaint.h"
 
@@ -55,10 +54,9 @@ void MainFrameLoader::ensureShareContext()
     // browser draws in software but still wants the context set.
     auto *context = new QOpenGLContext(QCoreApplication::instance());
     context->setFormat(QSurfaceFormat::defaultFormat());
-    if (!openGLSwitchedOff())
+    if (!m_openGLOff)
         context->create();
     qt_gl_set_global_share_context(context);
-    chooseBrowserRendering(context);
     QObject::connect(context, &QObject::destroyed, [context] {
         if (qt_gl_global_share_context() == context)
             qt_gl_set_global_share_context(nullptr);

@@ -35,6 +35,9 @@ public:
     // a hidden page that starts the browser engine, each step in its own turn of the event
     // loop so that typing never stalls.
     void warmUpAfterFirstPaint(QWidget *window);
+    // OpenGL is switched off for the program (OpenGLSwitch): the shared context is left unmade
+    // and the browser draws in software.
+    void setOpenGLSwitchedOff(bool off) { m_openGLOff = off; }
 
     // Shows the main frame (its load runs first), loading the module now if the warm-up has
     // not. False, with nothing shown, when the module cannot be loaded or is of another
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<MainFrameModuleInterface> m_module;
     bool m_warmUpStarted = false;
     bool m_frameShown = false;
+    bool m_openGLOff = false;
 };
 
 } // namespace kelvo

@@ -3,11 +3,19 @@
 // The main frame module's entry: the one symbol it exports.
 #include "browser/BrowserEngine.h"
 #include "browser/BrowserProfile.h"
+#include "BrowserEnvironment.h"
 #include "mainframe/MainForm.h"
 #include "MainFrameInterface.h"
 
+#include <QOpenGLContext>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QTimer>
+
+QT_BEGIN_NAMESPACE
+// QtGui's shared context (private, exported), which the loader made before loading the module.
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 namespace {
 
@@ -85,5 +93,9 @@ kelvo_mainframe_entry(int version, kelvo::AppContext &context)
 {
     if (version != kelvo::MainFrameInterfaceVersion)
         return nullptr;
+    // Before the browser's first object. Asked of Qt Quick, not put in the environment, which
+    // every program that the desktop opens from here would inherit.
+    if (kelvo::browserDrawsInSoftware(qt_gl_global_share_context()))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     return new MainFrameModule(context);
 }

@@ -3,11 +3,17 @@
 #include "BrowserEnvironment.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace kelvo;
 
@@ -28,11 +34,77 @@ bool displayRendersInSoftware(QOpenGLContext &context)
            renderer.contains("swrast");
 }
 
+// How the browser of the real program starts, as Qt WebEngine reports it in its own log.
+struct BrowserStart
+{
+    bool reported = false;
+    bool gpu = false;          // "GL Type" other than "disabled"
+    bool defaultQuick = false; // Qt Quick's own backend, not the software one
+};
+
+BrowserStart startProgram(const QByteArray &backend, const QByteArray &flags)
+{
+    BrowserStart start;
+    QTemporaryDir root;
+    QDir dir(root.path());
+    for (const char *folder : {"home", "runtime", "bin"})
+        dir.mkpath(QString::fromLatin1(folder));
+    ::chmod(QFile::encodeName(dir.filePath(QStringLiteral("runtime"))), 0700);
+    // The program with its module beside it, in a folder of its own.
+    const QString program = dir.filePath(QStringLiteral("bin/kelvo"));
+    if (!QFile::copy(QStringLiteral(KELVO_PROGRAM_EXE), program) ||
+        !QFile::copy(QStringLiteral(KELVO_MAINFRAME_MODULE),
+                     dir.filePath(QStringLiteral("bin/kelvo-mainframe.so"))))
+        return start;
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const QString serviceRoot = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+    closed.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+    env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+    if (!backend.isEmpty())
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QString::fromLatin1(backend));
+    if (!flags.isEmpty())
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QString::fromLatin1(flags));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"),
+               QStringLiteral("qt.webenginecontext.debug=true"));
+    QProcess copy;
+    copy.setProcessEnvironment(env);
+    copy.setReadChannel(QProcess::StandardError);
+    // The sign-in window's warm-up starts the browser.
+    copy.start(program, {QStringLiteral("--service-url"), serviceRoot});
+    QByteArray log;
+    QDeadlineTimer deadline(30000);
+    while (!log.contains("Using Supported QSG Backend:") && !deadline.hasExpired() &&
+           copy.state() != QProcess::NotRunning) {
+        copy.waitForReadyRead(100);
+        log += copy.readAllStandardError();
+    }
+    copy.kill();
+    copy.waitForFinished(5000);
+    log += copy.readAllStandardError();
+    for (const QByteArray &line : log.split('\n')) {
+        if (line.startsWith("GL Type:")) {
+            start.reported = true;
+            start.gpu = line.trimmed() != "GL Type: disabled";
+        } else if (line.startsWith("Using Supported QSG Backend:")) {
+            start.defaultQuick = line.trimmed().endsWith("yes");
+        }
+    }
+    return start;
+}
+
 } // namespace
 
 // The browser's rendering follows the shared context's: software where it is a software
-// rasterizer, untouched otherwise; what the user put in the environment stands. Where the
-// machine has no graphics device, OpenGL is not opened at all.
+// rasterizer, untouched otherwise; what the user put in the environment stands, and nothing
+// is added to it. Where the machine has no graphics device, OpenGL is not opened at all.
 class TestBrowserEnvironment : public QObject
 {
     Q_OBJECT
@@ -41,29 +113,29 @@ private slots:
     {
         qunsetenv("QT_QUICK_BACKEND");
         qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        qunsetenv("QT_XCB_GL_INTEGRATION");
     }
 
     void followsTheSharedContext_data()
     {
         QTest::addColumn<QByteArray>("userBackend");
         QTest::addColumn<QByteArray>("userFlags");
-        QTest::addColumn<QByteArray>("softwareBackend");
-        QTest::addColumn<QByteArray>("softwareFlags");
-        QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray("software")
-                                     << QByteArray("--disable-gpu");
-        QTest::newRow("flags of the user's")
-            << QByteArray() << QByteArray("--lang=zh-CN") << QByteArray("software")
-            << QByteArray("--lang=zh-CN --disable-gpu");
+        QTest::addColumn<bool>("softwareDisplay"); // the answer where the display draws in software
+        QTest::newRow("nothing set") << QByteArray() << QByteArray() << true;
+        QTest::newRow("flags of the user's") << QByteArray() << QByteArray("--lang=zh-CN") << true;
+        QTest::newRow("the user asked for the GPU")
+            << QByteArray() << QByteArray("--ignore-gpu-blocklist") << false;
+        QTest::newRow("the user turned the GPU off")
+            << QByteArray() << QByteArray("--disable-gpu --lang=zh-CN") << true;
+        QTest::newRow("the user chose a backend") << QByteArray("rhi") << QByteArray() << false;
         QTest::newRow("the user chose a backend and the GPU")
-            << QByteArray("rhi") << QByteArray("--ignore-gpu-blocklist") << QByteArray("rhi")
-            << QByteArray("--ignore-gpu-blocklist");
+            << QByteArray("rhi") << QByteArray("--ignore-gpu-blocklist") << false;
     }
     void followsTheSharedContext()
     {
         QFETCH(QByteArray, userBackend);
         QFETCH(QByteArray, userFlags);
-        QFETCH(QByteArray, softwareBackend);
-        QFETCH(QByteArray, softwareFlags);
+        QFETCH(bool, softwareDisplay);
         if (!userBackend.isEmpty())
             qputenv("QT_QUICK_BACKEND", userBackend);
         if (!userFlags.isEmpty())
@@ -71,41 +143,77 @@ private slots:
         QOpenGLContext context;
         QVERIFY(context.create());
         const bool software = displayRendersInSoftware(context);
-        chooseBrowserRendering(&context);
-        QCOMPARE(qgetenv("QT_QUICK_BACKEND"), software ? softwareBackend : userBackend);
-        QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), software ? softwareFlags : userFlags);
+        QCOMPARE(browserDrawsInSoftware(&context), software && softwareDisplay);
+        // The environment, which every program started from here inherits, stays the user's.
+        QCOMPARE(qgetenv("QT_QUICK_BACKEND"), userBackend);
+        QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), userFlags);
+    }
+
+    // The real program's browser, as it starts at the sign-in window: in software exactly where
+    // the display draws in software and the user did not ask otherwise.
+    void programBrowserFollowsTheUser_data()
+    {
+        QTest::addColumn<QByteArray>("userBackend");
+        QTest::addColumn<QByteArray>("userFlags");
+        QTest::addColumn<bool>("softwareGpu"); // on a display that draws in software
+        QTest::addColumn<bool>("softwareDefaultQuick");
+        QTest::newRow("nothing set") << QByteArray() << QByteArray() << false << false;
+        QTest::newRow("flags of the user's")
+            << QByteArray() << QByteArray("--lang=zh-CN") << false << false;
+        QTest::newRow("the user asked for the GPU")
+            << QByteArray() << QByteArray("--ignore-gpu-blocklist") << true << true;
+        QTest::newRow("the user turned the GPU off")
+            << QByteArray() << QByteArray("--disable-gpu") << false << false;
+        QTest::newRow("the user chose a backend")
+            << QByteArray("rhi") << QByteArray() << true << true;
+        QTest::newRow("the user chose a backend and the GPU")
+            << QByteArray("rhi") << QByteArray("--ignore-gpu-blocklist") << true << true;
+    }
+    void programBrowserFollowsTheUser()
+    {
+        QFETCH(QByteArray, userBackend);
+        QFETCH(QByteArray, userFlags);
+        QFETCH(bool, softwareGpu);
+        QFETCH(bool, softwareDefaultQuick);
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs the test session's display");
+        QOpenGLContext context;
+        QVERIFY(context.create());
+        const bool software = displayRendersInSoftware(context);
+        const BrowserStart start = startProgram(userBackend, userFlags);
+        QVERIFY(start.reported);
+        QCOMPARE(start.gpu, software ? softwareGpu : true);
+        QCOMPARE(start.defaultQuick, software ? softwareDefaultQuick : true);
     }
 
     void openGLOnlyWhereItCanBeMoreThanSoftware_data()
     {
         QTest::addColumn<QStringList>("devices");
-        QTest::addColumn<QByteArray>("userBackend");
-        QTest::addColumn<QByteArray>("userFlags");
+        QTest::addColumn<QByteArrayList>("userSettings"); // NAME=value
         QTest::addColumn<bool>("mayUseOpenGL");
         const QStringList none;
-        QTest::newRow("no device") << none << QByteArray() << QByteArray() << false;
+        QTest::newRow("no device") << none << QByteArrayList() << false;
         QTest::newRow("an empty dri folder")
-            << QStringList{"dri/by-path/"} << QByteArray() << QByteArray() << false;
-        QTest::newRow("a render node")
-            << QStringList{"dri/renderD128"} << QByteArray() << QByteArray() << true;
-        QTest::newRow("a card only")
-            << QStringList{"dri/card0"} << QByteArray() << QByteArray() << true;
+            << QStringList{"dri/by-path/"} << QByteArrayList() << false;
+        QTest::newRow("a render node") << QStringList{"dri/renderD128"} << QByteArrayList() << true;
+        QTest::newRow("a card only") << QStringList{"dri/card0"} << QByteArrayList() << true;
         QTest::newRow("NVIDIA's own device")
-            << QStringList{"nvidiactl"} << QByteArray() << QByteArray() << true;
+            << QStringList{"nvidiactl"} << QByteArrayList() << true;
         QTest::newRow("the user chose software")
-            << none << QByteArray("software") << QByteArray() << false;
+            << none << QByteArrayList{"QT_QUICK_BACKEND=software"} << false;
         QTest::newRow("the user chose a backend")
-            << none << QByteArray("rhi") << QByteArray() << true;
+            << none << QByteArrayList{"QT_QUICK_BACKEND=rhi"} << true;
         QTest::newRow("the user chose an OpenGL")
-            << none << QByteArray() << QByteArray("--use-gl=desktop") << true;
+            << none << QByteArrayList{"QTWEBENGINE_CHROMIUM_FLAGS=--use-gl=desktop"} << true;
+        QTest::newRow("the user chose a GL integration")
+            << none << QByteArrayList{"QT_XCB_GL_INTEGRATION=xcb_egl"} << true;
         QTest::newRow("flags about something else")
-            << none << QByteArray() << QByteArray("--lang=zh-CN") << false;
+            << none << QByteArrayList{"QTWEBENGINE_CHROMIUM_FLAGS=--lang=zh-CN"} << false;
     }
     void openGLOnlyWhereItCanBeMoreThanSoftware()
     {
         QFETCH(QStringList, devices);
-        QFETCH(QByteArray, userBackend);
-        QFETCH(QByteArray, userFlags);
+        QFETCH(QByteArrayList, userSettings);
         QFETCH(bool, mayUseOpenGL);
         QTemporaryDir dev;
         for (const QString &device : devices) {
@@ -116,18 +224,31 @@ private slots:
                 QVERIFY(node.open(QIODevice::WriteOnly));
             }
         }
-        if (!userBackend.isEmpty())
-            qputenv("QT_QUICK_BACKEND", userBackend);
-        if (!userFlags.isEmpty())
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", userFlags);
+        for (const QByteArray &setting : userSettings) {
+            const qsizetype at = setting.indexOf('=');
+            qputenv(setting.left(at).constData(), setting.mid(at + 1));
+        }
         QCOMPARE(browserMayUseOpenGL(dev.path()), mayUseOpenGL);
+    }
+
+    void openGLSwitchLeavesNothingBehind()
+    {
+        if (browserMayUseOpenGL())
+            QSKIP("this machine has a graphics device: OpenGL stays on");
+        OpenGLSwitch openGL;
+        QVERIFY(openGL.isOff());
+        QCOMPARE(qgetenv("QT_XCB_GL_INTEGRATION"), QByteArray("none"));
+        openGL.applicationStarted();
+        // Programs started from here see the user's environment.
+        QVERIFY(!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
+        QVERIFY(openGL.isOff());
     }
 
     void noContextMeansSoftware()
     {
-        chooseBrowserRendering(nullptr);
-        QCOMPARE(qgetenv("QT_QUICK_BACKEND"), QByteArray("software"));
-        QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--disable-gpu"));
+        QVERIFY(browserDrawsInSoftware(nullptr));
+        QVERIFY(qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"));
+        QVERIFY(qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"));
     }
 };
 

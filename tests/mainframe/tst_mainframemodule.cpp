@@ -19,6 +19,7 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QOpenGLContext>
+#include <QProcess>
 #include <QtTest>
 
 #include <unistd.h>
@@ -91,6 +92,24 @@ QList<LoggedRequest> heartbeats(DemoService &service)
     return found;
 }
 
+// The content view's page, found by its class: the module's own classes have no headers here.
+QObject *contentPage(QWidget *frame)
+{
+    const auto *browser = frame->findChild<QWidget *>(QStringLiteral("browser"));
+    if (!browser)
+        return nullptr;
+    for (QObject *child : browser->children()) {
+        if (child->inherits("QWebEnginePage"))
+            return child;
+    }
+    return nullptr;
+}
+
+bool pageLoaded(const QObject *page)
+{
+    return page && !page->property("url").toUrl().isEmpty() && !page->property("loading").toBool();
+}
+
 Login &filledLogin(SignInFlow &flow)
 {
     Login &login = flow.login();
@@ -119,6 +138,7 @@ private slots:
 
 private:
     DemoService m_service;
+    QProcessEnvironment m_userEnvironment = QProcessEnvironment::systemEnvironment();
     SignInFixture m_fixture;
     QTemporaryDir m_scratch;
 };
@@ -134,7 +154,9 @@ void TestMainFrameModule::initTestCase()
 void TestMainFrameModule::init()
 {
     m_fixture.context.setServiceRoot(m_service.baseUrl());
-    m_service.clearLog();
+    // The warm-up starts in the test before the quiet one: what it asks for counts there.
+    if (QTest::currentTestFunction() != QByteArrayLiteral("warmUpPreparesTheFrameQuietly"))
+        m_service.clearLog();
     m_fixture.context.setSignedInUser(QString());
 }
 
@@ -201,19 +223,36 @@ void TestMainFrameModule::warmUpLoadsModuleAfterFirstPaint()
     QTRY_VERIFY_WITH_TIMEOUT(browserHelperRunning(), 15000);
     QVERIFY(!mainFrameShown());
     QVERIFY(accountRequests(m_service.log()).isEmpty());
+    // A program started from here (the desktop's, for an address that the user opens) gets the
+    // environment as the user left it: how the browser draws is not handed on to it.
+    QProcess program;
+    program.start(QStringLiteral("/usr/bin/env"), {});
+    QVERIFY(program.waitForFinished(5000));
+    QProcessEnvironment seen;
+    for (const QByteArray &line : program.readAllStandardOutput().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            seen.insert(QString::fromLocal8Bit(line.left(equals)),
+                        QString::fromLocal8Bit(line.mid(equals + 1)));
+    }
+    for (const QString &name :
+         {QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")})
+        QCOMPARE(seen.value(name), m_userEnvironment.value(name));
 }
 
-// While the user types, the frame is made hidden, but nothing of the service is asked for and
+// While the user types, the frame is made hidden, but nothing of the service is asked for, not
+// even what a browser fetches by itself for a page at the service's address (its icon), and
 // the single-instance name stays free until the sign-in has succeeded.
 void TestMainFrameModule::warmUpPreparesTheFrameQuietly()
 {
     QTRY_VERIFY_WITH_TIMEOUT(loadedMainFrame() != nullptr, 15000);
     QWidget *frame = loadedMainFrame();
     QTRY_VERIFY_WITH_TIMEOUT(frame->findChild<QWidget *>(QStringLiteral("newsStrip")), 15000);
-    QTest::qWait(500);
+    // Whatever the browser fetches by itself for the content view's first page follows its load.
+    QTRY_VERIFY_WITH_TIMEOUT(pageLoaded(contentPage(frame)), 15000);
+    QVERIFY2(!QTest::qWaitFor([this] { return !m_service.log().isEmpty(); }, 3000),
+             qPrintable(m_service.log().join(QLatin1Char('\n'))));
     QVERIFY(!frame->isVisible());
-    for (const char *page : {"zaobao.asp", "SmallNews.asp", "soft.asp", "quit.asp"})
-        QVERIFY2(m_service.requests(QString::fromLatin1(page)).isEmpty(), page);
     // A lock object of its own sees any holder, this process included.
     QVERIFY(!SingleInstanceLock().isHeldElsewhere(Texts::AppTitle));
 }

@@ -23,6 +23,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QVBoxLayout>
+#include <QWebEngineSettings>
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +127,8 @@ void MainForm::load()
     m_loaded = true;
     BrowserProfile &profile = m_engine.profile();
     prepare(profile, false);
+    // The service's pages fetch their icons as any page does.
+    m_webForm->browser()->settings()->resetAttribute(QWebEngineSettings::AutoLoadIconsForPage);
     m_webForm->setHeartbeatInterval(10000);
 
     const QSizeF screen = m_webForm->placeContentWindow();
@@ -155,6 +158,10 @@ void MainForm::prepare(BrowserProfile &profile, bool warm)
     m_newsStrip->browserPage()->setLinkTarget(m_webForm->browser()->page(), profile.userActions());
     m_newsStrip->browserPage()->setReloadsAfterStop(1);
     if (warm) {
+        // The preconnect page stands at the service's address, where the browser would fetch
+        // its icon: a request that nobody made, before anyone has signed in.
+        m_webForm->browser()->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage,
+                                                       false);
         m_webForm->preconnect(m_context.serviceRoot());
         m_newsStrip->setHtml(QString());
     }

@@ -34,7 +34,7 @@ public:
 
     // The content view and the news strip on the profile, hidden, with nothing of the service
     // requested yet: the frame can be made while the user types at the sign-in window. With
-    // warm, their pages start the browser's page processes and a connection to the service.
+    // warm, their pages start the browser's page processes.
     void prepare(BrowserProfile &profile, bool warm);
     // Takes the single-instance name (a second copy ends here), then the start page and the
     // news strip; the views are made now unless prepare() made them.

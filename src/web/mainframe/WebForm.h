@@ -35,8 +35,10 @@ public:
     void showCataloguePage(MenuItem item);
     // A navigation that the frame starts (its start page).
     void navigate(const QString &address, const QString &extraHeaders = QString());
-    // While the user types at the sign-in window: an empty page that opens a connection to
-    // the service beforehand, so the first page starts at once. Its load binds nothing.
+    // While the user types at the sign-in window: an empty page at the service's address, so
+    // the page process for the service's site is running when the first page is asked for. Its
+    // preconnect hint opens no connection in this Qt WebEngine, and nothing else of it asks the
+    // service for anything. Its load binds nothing.
     void preconnect(const QString &serviceRoot);
 
     // 0 (or less) keeps the timer from firing at all.

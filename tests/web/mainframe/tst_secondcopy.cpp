@@ -3,12 +3,15 @@
 // A second copy waiting at its sign-in window warms the browser up without the persistent
 // browser profile of a copy that runs: Chromium's profile is not safe in two processes. The
 // copies are real processes: the program itself at its sign-in window, and the program after
-// its sign-in (the holder's run mode), sharing one HOME and one runtime folder.
+// its sign-in (the holder's run mode), sharing one HOME and one runtime folder. A copy whose
+// sign-in window closes while its frame waits hidden ends as any copy that nobody signed in to.
+#include "DemoService.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,6 +49,28 @@ QStringList processTree(qint64 root)
         }
     }
     return tree;
+}
+
+// A process that has ended but was not reaped yet (this machine's first process may be slow to).
+bool ended(const QString &pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// The first visible window of a process, through the window manager's tools.
+QString windowOf(qint64 pid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
+                  QString::number(pid), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                  QStringLiteral("Kelvo")});
+    search.waitForFinished(5000);
+    return QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
 }
 
 QString commandLine(const QString &pid)
@@ -87,6 +112,7 @@ private slots:
     void warmUpKeepsOffAnotherCopysProfile();
     void warmProfileIsLetGoWhenAnotherCopySignsIn();
     void signedInCopyOpensTheProfileAfterTheWarmOneLetsGo();
+    void signInWindowClosedBesideTheHiddenFrame();
 
 private:
     QProcessEnvironment copyEnvironment() const;
@@ -265,6 +291,43 @@ void TestSecondCopy::signedInCopyOpensTheProfileAfterTheWarmOneLetsGo()
                             taken.join(QLatin1Char('\n'))));
     }
     QCOMPARE(waiting->state(), QProcess::Running);
+}
+
+void TestSecondCopy::signInWindowClosedBesideTheHiddenFrame()
+{
+    for (const char *tool : {"xdotool", "wmctrl"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP("needs the test session's window tools");
+    }
+    kelvo::test::DemoService service;
+    QVERIFY(service.start());
+    auto *copy = m_copies.emplace_back(new QProcess);
+    copy->setProcessEnvironment(copyEnvironment());
+    copy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    copy->start(m_program, {QStringLiteral("--service-url"), service.baseUrl()});
+    QVERIFY(copy->waitForStarted(5000));
+    // Warm: the profile is open and the warm page has its renderer.
+    QTRY_VERIFY_WITH_TIMEOUT(!profileFilesOpen(*copy).isEmpty(), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(rendererRunning(copy->processId()), describeTree(*copy), 20000);
+    // The frame is made and prepared in the turns after the warm page, its pages load at once.
+    QTest::qWait(2000);
+    QString window;
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = windowOf(copy->processId())).isEmpty(), 10000);
+    const QStringList tree = processTree(copy->processId());
+
+    // The close box, as the window manager sends it.
+    QProcess::execute(QStringLiteral("wmctrl"),
+                      {QStringLiteral("-i"), QStringLiteral("-c"), window});
+    QVERIFY2(copy->waitForFinished(10000), describeTree(*copy));
+    QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy->exitCode(), 0);
+    // The browser's helpers end with it.
+    for (const QString &pid : tree)
+        QTRY_VERIFY2_WITH_TIMEOUT(ended(pid), qPrintable(pid + QLatin1Char(' ') + commandLine(pid)),
+                                  5000);
+    // Nobody signed in: no quit notice, nor anything else.
+    QTest::qWait(500);
+    QVERIFY2(service.log().isEmpty(), qPrintable(service.log().join(QLatin1Char('\n'))));
 }
 
 int main(int argc, char **argv)
