@@ -9,6 +9,8 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace kelvo {
@@ -46,6 +48,15 @@ QByteArray rendererOf(QOpenGLContext *context)
     return renderer;
 }
 
+// A GPU or GL flag of the user's, but --disable-gpu: that one asks for no OpenGL at all.
+bool asksForOpenGL(const QByteArray &flags)
+{
+    const QList<QByteArray> list = flags.split(' ');
+    return std::any_of(list.begin(), list.end(), [](const QByteArray &flag) {
+        return flag != "--disable-gpu" && (flag.contains("-gpu") || flag.contains("-gl"));
+    });
+}
+
 } // namespace
 
 bool browserDrawsInSoftware(QOpenGLContext *shareContext)
@@ -65,8 +76,8 @@ bool browserMayUseOpenGL(const QString &deviceFolder)
 {
     const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
     const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if ((!backend.isEmpty() && backend != "software") || flags.contains("-gpu") ||
-        flags.contains("-gl") || !qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+    if ((!backend.isEmpty() && backend != "software") || asksForOpenGL(flags) ||
+        !qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         return true;
     if (QFileInfo::exists(deviceFolder + QStringLiteral("/nvidiactl")))
         return true;

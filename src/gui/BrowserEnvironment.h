@@ -25,7 +25,7 @@ KELVO_GUI_EXPORT bool browserDrawsInSoftware(QOpenGLContext *shareContext);
 
 // Whether the browser's OpenGL could be more than a software rasterizer: the machine has a
 // graphics driver's device (DRI, NVIDIA's own) in deviceFolder, or the user chose a Qt Quick
-// backend, Chromium GPU or GL flags or a GL integration of their own.
+// backend, Chromium GPU or GL flags (but --disable-gpu) or a GL integration of their own.
 KELVO_GUI_EXPORT bool browserMayUseOpenGL(const QString &deviceFolder = QStringLiteral("/dev"));
 
 // Made in main() before QApplication: where the browser may use no OpenGL but a software

@@ -209,6 +209,16 @@ private slots:
             << none << QByteArrayList{"QT_XCB_GL_INTEGRATION=xcb_egl"} << true;
         QTest::newRow("flags about something else")
             << none << QByteArrayList{"QTWEBENGINE_CHROMIUM_FLAGS=--lang=zh-CN"} << false;
+        // The usual advice for a machine without a GPU asks for no OpenGL at all.
+        QTest::newRow("the user turned the GPU off")
+            << none << QByteArrayList{"QTWEBENGINE_CHROMIUM_FLAGS=--lang=zh-CN --disable-gpu"}
+            << false;
+        QTest::newRow("the user turned the GPU off but asked for an OpenGL")
+            << none << QByteArrayList{"QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --use-gl=egl"}
+            << true;
+        QTest::newRow("the user turned the GPU off on a render node")
+            << QStringList{"dri/renderD128"}
+            << QByteArrayList{"QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"} << true;
     }
     void openGLOnlyWhereItCanBeMoreThanSoftware()
     {
