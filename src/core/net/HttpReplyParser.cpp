@@ -281,36 +281,34 @@ void HttpReplyParser::readBody()
         if (m_state == State::Body)
             m_pending.clear();
         return;
-    case Framing::Length: {
-        const qsizetype take = std::min<qint64>(m_remaining, m_pending.size());
-        append(QByteArrayView(m_pending).first(take));
-        if (m_state != State::Body)
-            return;
-        m_pending.remove(0, take);
-        m_remaining -= take;
-        if (m_remaining == 0) {
+    case Framing::Length:
+        if (takeCounted() && m_remaining == 0) {
             m_state = State::Done;
             m_pending.clear();
         }
         return;
-    }
     case Framing::Chunked:
         readChunked();
         return;
     }
 }
 
+bool HttpReplyParser::takeCounted()
+{
+    const qsizetype take = std::min<qint64>(m_remaining, m_pending.size());
+    append(QByteArrayView(m_pending).first(take));
+    if (m_state != State::Body)
+        return false;
+    m_pending.remove(0, take);
+    m_remaining -= take;
+    return true;
+}
+
 void HttpReplyParser::readChunked()
 {
     while (m_state == State::Body) {
         if (m_chunkStep == ChunkStep::Data) {
-            const qsizetype take = std::min<qint64>(m_remaining, m_pending.size());
-            append(QByteArrayView(m_pending).first(take));
-            if (m_state != State::Body)
-                return;
-            m_pending.remove(0, take);
-            m_remaining -= take;
-            if (m_remaining > 0)
+            if (!takeCounted() || m_remaining > 0)
                 return;
             m_chunkStep = ChunkStep::DataEnd;
             continue;

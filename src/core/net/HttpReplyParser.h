@@ -75,6 +75,9 @@ private:
     void startBody();
     void readBody();
     void readChunked();
+    // Moves what is pending of the m_remaining bytes still announced into the body; false when
+    // that ended the body (its limit).
+    bool takeCounted();
     void append(QByteArrayView bytes);
     void fail(State state);
 
