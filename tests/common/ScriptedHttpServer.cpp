@@ -94,4 +94,13 @@ void ScriptedHttpServer::onConnection()
     }
 }
 
+QString closedLoopbackRoot()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+}
+
 } // namespace kelvo::test

@@ -55,4 +55,7 @@ private:
     qint64 m_bytesSent = 0;
 };
 
+// A loopback root where nothing listens: a transfer to it fails at once.
+QString closedLoopbackRoot();
+
 } // namespace kelvo::test

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 
 namespace kelvo::test {
 
@@ -48,15 +47,6 @@ void closeMainFrame()
     if (QWidget *frame = loadedMainFrame())
         frame->close();
     deleteClosedWindows();
-}
-
-QString closedPortRoot()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
 }
 
 void deleteClosedWindows()

@@ -40,9 +40,6 @@ bool mainFrameShown();
 // notice) and every closed window goes.
 void closeMainFrame();
 
-// A loopback root where nothing listens: the transfer fails at once.
-QString closedPortRoot();
-
 // Lets windows closed with WA_DeleteOnClose go away.
 void deleteClosedWindows();
 

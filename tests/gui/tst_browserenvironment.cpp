@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
 #include "BrowserEnvironment.h"
+#include "ScriptedHttpServer.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -56,10 +56,7 @@ BrowserStart startProgram(const QByteArray &backend, const QByteArray &flags)
         !QFile::copy(QStringLiteral(KELVO_MAINFRAME_MODULE),
                      dir.filePath(QStringLiteral("bin/kelvo-mainframe.so"))))
         return start;
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost);
-    const QString serviceRoot = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
-    closed.close();
+    const QString serviceRoot = test::closedLoopbackRoot();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));

@@ -92,7 +92,7 @@ void TestHostileFrame::initTestCase()
 void TestHostileFrame::cleanupTestCase()
 {
     // The quit notice fails at once instead of waiting for a silent peer.
-    m_context.setServiceRoot(closedPortRoot());
+    m_context.setServiceRoot(closedLoopbackRoot());
     if (m_frame)
         m_frame->close();
     deleteClosedWindows();

@@ -38,15 +38,6 @@ private:
     QByteArray m_old;
 };
 
-QString closedPortUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
-}
-
 } // namespace
 
 class TestInet : public QObject
@@ -247,7 +238,8 @@ private slots:
     void refusedConnectionFails()
     {
         TransferControl transfer(m_jar);
-        QCOMPARE(transfer.fetch(closedPortUrl() + "soft.asp").status, TransferStatus::Failed);
+        QCOMPARE(transfer.fetch(test::closedLoopbackRoot() + "soft.asp").status,
+                 TransferStatus::Failed);
         QVERIFY(!transfer.isBusy());
     }
 

@@ -415,7 +415,7 @@ void TestLogin::replyMessages()
 
 void TestLogin::failedTransferShowsUnreachable()
 {
-    m_fixture.context.setServiceRoot(closedPortRoot());
+    m_fixture.context.setServiceRoot(closedLoopbackRoot());
     MessageRecorder boxes(m_fixture.context);
     Login &login = openLogin();
     login.userNameBox()->setText(QStringLiteral("alice"));

@@ -363,7 +363,7 @@ void TestRegUser::demoServiceRefusals()
 
 void TestRegUser::failedTransferShowsUnreachable()
 {
-    m_fixture.context.setServiceRoot(closedPortRoot());
+    m_fixture.context.setServiceRoot(closedLoopbackRoot());
     MessageRecorder boxes(m_fixture.context);
     RegUser &form = openRegUser();
     fill(form, "newuser", "secret1", "secret1", "12345");

@@ -9,7 +9,6 @@
 #include "service/Addresses.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -108,15 +107,6 @@ QList<LoggedRequest> loggedRequests(DemoService &service, const QString &pathPre
             found << request;
     }
     return found;
-}
-
-QString unreachableBaseUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
 }
 
 } // namespace kelvo::test

@@ -46,7 +46,4 @@ QString pageHtml(BrowserView *view);
 bool pageHtmlSoon(BrowserView *view, const QString &text, int timeoutMs = 10000);
 // The requests logged for this path prefix, parsed.
 QList<LoggedRequest> loggedRequests(DemoService &service, const QString &pathPrefix);
-// An address on loopback where nothing listens.
-QString unreachableBaseUrl();
-
 } // namespace kelvo::test

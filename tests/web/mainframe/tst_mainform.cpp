@@ -281,7 +281,7 @@ void TestMainForm::closeSendsExactlyOneQuitNotice()
     MainForm *form = loadFrame();
     QVERIFY(m_fixture.service.waitForRequest("SmallNews.asp"));
     if (!reachable)
-        m_fixture.context.setServiceRoot(test::unreachableBaseUrl());
+        m_fixture.context.setServiceRoot(test::closedLoopbackRoot());
     m_fixture.service.clearLog();
 
     QVERIFY(form->close());

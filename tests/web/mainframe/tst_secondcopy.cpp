@@ -6,13 +6,13 @@
 // its sign-in (the holder's run mode), sharing one HOME and one runtime folder. A copy whose
 // sign-in window closes while its frame waits hidden ends as any copy that nobody signed in to.
 #include "DemoService.h"
+#include "ScriptedHttpServer.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -133,9 +133,7 @@ void TestSecondCopy::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("needs the test session's display");
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    m_closedRoot = QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
+    m_closedRoot = kelvo::test::closedLoopbackRoot();
 }
 
 void TestSecondCopy::init()

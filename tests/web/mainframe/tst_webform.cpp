@@ -424,7 +424,7 @@ void TestWebForm::cookieSetByPageReachesAccountRequests()
 
 void TestWebForm::unreachableServiceShowsNoticeAndNextChoiceRetries()
 {
-    m_fixture.context.setServiceRoot(test::unreachableBaseUrl());
+    m_fixture.context.setServiceRoot(test::closedLoopbackRoot());
     BrowserView *browser = m_view->browser();
     QSignalSpy finished(browser, &QWebEngineView::loadFinished);
     m_view->showCataloguePage(MenuItem::Zhanji);
