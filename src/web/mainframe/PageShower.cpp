@@ -18,7 +18,10 @@ void PageShower::show(const ShownPage &page)
     const QString address = page.address(m_context);
     m_shown = page;
     m_address = QUrl(address);
-    m_view->navigate(address, page.headers());
+    if (m_navigator)
+        m_navigator(address, page.headers());
+    else
+        m_view->navigate(address, page.headers());
 }
 
 void PageShower::showAgain()

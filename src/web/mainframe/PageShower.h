@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace kelvo {
@@ -22,6 +23,9 @@ class PageShower : public QObject
     Q_OBJECT
 public:
     PageShower(AppContext &context, BrowserView *view);
+    // What starts the view's navigations (the view's own unless set): its host may hold one back.
+    using Navigator = std::function<void(const QString &address, const QString &extraHeaders)>;
+    void setNavigator(Navigator navigator) { m_navigator = std::move(navigator); }
 
     void show(const ShownPage &page);
     // The page shown, composed afresh; nothing when the view shows none of the catalogue.
@@ -35,6 +39,7 @@ private:
 
     AppContext &m_context;
     BrowserView *m_view;
+    Navigator m_navigator;
     std::optional<ShownPage> m_shown;
     QUrl m_address; // as composed for the page shown
 };

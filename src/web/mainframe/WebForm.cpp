@@ -20,6 +20,12 @@
 #include <algorithm>
 
 namespace kelvo {
+namespace {
+
+// How long a page asked for waits at most for the preconnect page to stand.
+constexpr int PreconnectWaitMs = 3000;
+
+} // namespace
 
 WebForm::WebForm(AppContext &context, BrowserEngine &engine, QWebEngineProfile *profile,
                  QWidget *parent)
@@ -34,6 +40,17 @@ WebForm::WebForm(AppContext &context, BrowserEngine &engine, QWebEngineProfile *
     m_browser->setGeometry(twips::rect(120, 120, 3975, 1815));
     connect(m_browser, &BrowserView::pageLoaded, this, &WebForm::onPageLoaded);
     m_pages = new PageShower(context, m_browser);
+    m_pages->setNavigator([this](const QString &address, const QString &extraHeaders) {
+        startNavigation(address, extraHeaders);
+    });
+    m_preconnectWait = new QTimer(this);
+    m_preconnectWait->setSingleShot(true);
+    m_preconnectWait->setInterval(PreconnectWaitMs);
+    connect(m_preconnectWait, &QTimer::timeout, this, [this] {
+        // It never stood (its renderer stuck, say): the page asked for goes now.
+        m_preconnectLoading = false;
+        startHeldNavigation();
+    });
 
     m_heartbeatTimer = new QTimer(this);
     m_heartbeatTimer->setObjectName(QStringLiteral("heartbeatTimer"));
@@ -121,7 +138,26 @@ void WebForm::showStartPage()
 void WebForm::navigate(const QString &address, const QString &extraHeaders)
 {
     m_pages->forget();
-    m_browser->navigate(address, extraHeaders);
+    startNavigation(address, extraHeaders);
+}
+
+void WebForm::startNavigation(const QString &address, const QString &extraHeaders)
+{
+    if (!m_preconnectLoading) {
+        m_browser->navigate(address, extraHeaders);
+        return;
+    }
+    // The last one asked for, as a browser's own would replace an earlier one.
+    m_heldNavigation = std::pair{address, extraHeaders};
+    if (!m_preconnectWait->isActive())
+        m_preconnectWait->start();
+}
+
+void WebForm::startHeldNavigation()
+{
+    m_preconnectWait->stop();
+    if (const auto held = std::exchange(m_heldNavigation, std::nullopt))
+        m_browser->navigate(held->first, held->second);
 }
 
 void WebForm::preconnect(const QString &serviceRoot)
@@ -131,6 +167,7 @@ void WebForm::preconnect(const QString &serviceRoot)
     // the end of a page of the service.
     m_preconnectUrl = root;
     m_preconnectUrl.setFragment(QStringLiteral("preconnect"));
+    m_preconnectLoading = true;
     m_browser->setHtml(QStringLiteral("<!DOCTYPE html><link rel=\"preconnect\" href=\"%1\">")
                            .arg(root.toString(QUrl::FullyEncoded).toHtmlEscaped()),
                        m_preconnectUrl);
@@ -138,10 +175,15 @@ void WebForm::preconnect(const QString &serviceRoot)
 
 void WebForm::onPageLoaded(const QUrl &url)
 {
-    // The preconnect page is no page of the service. A page asked for while it loaded ends the
-    // same load and reports its own address.
-    if (!m_preconnectUrl.isEmpty() && url == m_preconnectUrl)
+    // The preconnect page is no page of the service.
+    if (!m_preconnectUrl.isEmpty() &&
+        (url == m_preconnectUrl ||
+         (m_preconnectLoading && url.scheme() == QLatin1String("data")))) {
+        if (std::exchange(m_preconnectLoading, false))
+            // Not inside the browser's report of this end, which clears its state afterwards.
+            QTimer::singleShot(0, this, &WebForm::startHeldNavigation);
         return;
+    }
     m_browser->setContextMenuHandler([this] { return answerContextMenu(); });
     m_documentBound = true;
 }

@@ -8,6 +8,9 @@
 #include <QSizeF>
 #include <QUrl>
 
+#include <optional>
+#include <utility>
+
 class QTimer;
 class QWebEngineProfile;
 
@@ -43,8 +46,9 @@ public:
     // While the user types at the sign-in window: an empty page at the service's address, so
     // the page process for the service's site is running when the first page is asked for. Its
     // preconnect hint opens no connection in this Qt WebEngine, and nothing else of it asks the
-    // service for anything. Its load binds nothing; the first page of the service binds, however
-    // far the preconnect page had come.
+    // service for anything. Its load binds nothing. A page asked for while it loads is started
+    // once it has stood (a few seconds at most): superseded half-way, the browser may report its
+    // end for the page asked for and nothing of that page's own load, which then never binds.
     void preconnect(const QString &serviceRoot);
 
     // 0 (or less) keeps the timer from firing at all.
@@ -67,6 +71,9 @@ protected:
 private:
     void addShortcuts();
     void zoomBy(double factor);
+    // Navigates now, or once the preconnect page has stood.
+    void startNavigation(const QString &address, const QString &extraHeaders);
+    void startHeldNavigation();
 
     AppContext &m_context;
     BrowserView *m_browser = nullptr;
@@ -76,6 +83,9 @@ private:
     bool m_documentBound = false;
     // Where the preconnect page stands: an address of its own, which no page of the service has.
     QUrl m_preconnectUrl;
+    bool m_preconnectLoading = false;
+    QTimer *m_preconnectWait = nullptr;
+    std::optional<std::pair<QString, QString>> m_heldNavigation; // address, extra headers
 };
 
 } // namespace kelvo

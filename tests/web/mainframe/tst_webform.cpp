@@ -350,6 +350,10 @@ void TestWebForm::servicePageBindsWhereverThePreconnectPageWas()
     QTRY_VERIFY_WITH_TIMEOUT(view->documentBound(), 10000);
     QCOMPARE(browser->url(), QUrl(page));
     QCOMPARE(loggedRequests(m_fixture.service, "helps.asp").size(), 1);
+    // Two loads one after the other, each with its own start and end: the page asked for never
+    // supersedes the preconnect page half-way, where the browser may leave its load unreported.
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(started.count(), 2);
     QVERIFY(!contextMenuOpensOn(browser));
     delete view;
 }
