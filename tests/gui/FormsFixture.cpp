@@ -3,10 +3,12 @@
 #include "FormsFixture.h"
 
 #include "service/Texts.h"
+#include "signin/AccountWindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 
 namespace kelvo::test {
 
@@ -66,6 +68,13 @@ void closeAllWindows()
             w->close();
     }
     deleteClosedWindows();
+}
+
+bool clickAndWaitForReply(AccountWindow &window, const std::function<void()> &click, int timeoutMs)
+{
+    QSignalSpy ended(&window, &AccountWindow::requestEnded);
+    click();
+    return !ended.isEmpty() || ended.wait(timeoutMs);
 }
 
 QStringList accountRequests(const QStringList &log)

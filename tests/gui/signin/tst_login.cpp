@@ -331,7 +331,7 @@ void TestLogin::rememberedValuesAtSignIn()
         login.toggleRemember();
     login.userNameBox()->setText(DemoUser);
     login.passwordBox()->setText(upass);
-    login.signInClicked();
+    QVERIFY(clickAndWaitForReply(login, [&] { login.signInClicked(); }));
 
     QCOMPARE(boxes.texts(),
              expectedMessage.isEmpty() ? QStringList() : QStringList{expectedMessage});
@@ -348,7 +348,7 @@ void TestLogin::signInOkOpensMainFrame()
     QPointer<Login> login = &openLogin();
     login->userNameBox()->setText(QStringLiteral(" ") + DemoUser);
     login->passwordBox()->setText(DemoPassword);
-    login->signInClicked();
+    QVERIFY(clickAndWaitForReply(*login, [&] { login->signInClicked(); }));
 
     QVERIFY(boxes.texts().isEmpty());
     QCOMPARE(m_fixture.context.signedInUser(), QStringLiteral(" ") + DemoUser); // untrimmed
@@ -393,7 +393,7 @@ void TestLogin::replyMessages()
     login->userNameBox()->setText(QStringLiteral("alice"));
     login->passwordBox()->setText(QStringLiteral("secret"));
     login->toggleRemember();
-    login->signInClicked();
+    QVERIFY(clickAndWaitForReply(*login, [&] { login->signInClicked(); }));
 
     QCOMPARE(server.requestCount(), 1);
     if (message.isEmpty()) {
@@ -420,7 +420,7 @@ void TestLogin::failedTransferShowsUnreachable()
     Login &login = openLogin();
     login.userNameBox()->setText(QStringLiteral("alice"));
     login.passwordBox()->setText(QStringLiteral("secret"));
-    login.signInClicked();
+    QVERIFY(clickAndWaitForReply(login, [&] { login.signInClicked(); }));
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("无法连接服务器，请检查网络后重试！")});
     QVERIFY(login.isVisible());
     QCOMPARE(login.userNameBox()->text(), QStringLiteral("alice"));
@@ -449,7 +449,7 @@ void TestLogin::typingWhileWaitingDoesNotChangeWhoSignsIn()
         QCOMPARE(login->userNameBox()->text(), QStringLiteral(" user1zz"));
         typed = true;
     });
-    login->signInClicked();
+    QVERIFY(clickAndWaitForReply(*login, [&] { login->signInClicked(); }));
     QVERIFY(typed);
     QVERIFY(boxes.texts().isEmpty());
     QVERIFY(mainFrameShown());
@@ -497,9 +497,13 @@ void TestLogin::secondClickEndsFirstSilently()
     });
     QElapsedTimer clock;
     clock.start();
+    QSignalSpy ended(&login, &AccountWindow::requestEnded);
     QTest::mouseClick(login.signInArea(), Qt::LeftButton);
+    QVERIFY(ended.wait(30000));
     QVERIFY(secondDone);
     QVERIFY(clock.elapsed() < 10000); // ended by the second click, not by a time-out
+    QTest::qWait(200);
+    QCOMPARE(ended.size(), 1); // the first reports nothing
     QCOMPARE(replying.requestCount(), 1);
     QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignInRejected}); // the second's only
     QVERIFY(login.isVisible());
@@ -519,11 +523,12 @@ void TestLogin::closingWhileWaitingEndsSilently()
     QElapsedTimer clock;
     clock.start();
     login->signInClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(login.isNull(), 10000);
     QVERIFY(clock.elapsed() < 10000);
+    QTest::qWait(300);
     QVERIFY(boxes.texts().isEmpty());
     QVERIFY(!mainFrameShown());
-    deleteClosedWindows();
-    QVERIFY(login.isNull());
+    QTRY_COMPARE(silent.openConnections(), 0); // the request went with the window
 }
 
 void TestLogin::signUpAreaOpensRegUser()
