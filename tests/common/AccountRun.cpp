@@ -22,7 +22,7 @@ template <typename T> struct Reports
 template <typename T>
 bool waitForOne(const std::shared_ptr<Reports<T>> &reports, int timeoutMs, const char *what)
 {
-    QTest::qWaitFor([&] { return reports->count > 0; }, timeoutMs);
+    (void)QTest::qWaitFor([&] { return reports->count > 0; }, timeoutMs);
     if (reports->count == 1)
         QTest::qWait(20);
     if (reports->count == 1)

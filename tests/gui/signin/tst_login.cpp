@@ -59,7 +59,9 @@ private slots:
     void typingWhileWaitingDoesNotChangeWhoSignsIn();
     void enterDoesNotSignIn();
     void secondClickEndsFirstSilently();
+    void closingWhileWaitingEndsSilently_data();
     void closingWhileWaitingEndsSilently();
+    void clickReturnsAtOnceAndTheReplyFollows();
     void signUpAreaOpensRegUser();
     void closeBoxEndsProgram();
 
@@ -509,8 +511,17 @@ void TestLogin::secondClickEndsFirstSilently()
     QVERIFY(login.isVisible());
 }
 
+void TestLogin::closingWhileWaitingEndsSilently_data()
+{
+    QTest::addColumn<int>(
+        "closeAfterMs"); // -1: in the click's own turn, before the fields are read
+    QTest::newRow("while the reply is awaited") << 300;
+    QTest::newRow("before the fields are read") << -1;
+}
+
 void TestLogin::closingWhileWaitingEndsSilently()
 {
+    QFETCH(int, closeAfterMs);
     ScriptedHttpServer silent;
     QVERIFY(silent.listen());
     silent.setMode(ScriptedHttpServer::Mode::Silent);
@@ -519,16 +530,47 @@ void TestLogin::closingWhileWaitingEndsSilently()
     QPointer<Login> login = &openLogin();
     login->userNameBox()->setText(QStringLiteral("alice"));
     login->passwordBox()->setText(QStringLiteral("secret"));
-    QTimer::singleShot(300, login, [&] { login->close(); });
+    if (closeAfterMs >= 0)
+        QTimer::singleShot(closeAfterMs, login, [&] { login->close(); });
     QElapsedTimer clock;
     clock.start();
     login->signInClicked();
+    if (closeAfterMs < 0)
+        login->close();
     QTRY_VERIFY_WITH_TIMEOUT(login.isNull(), 10000);
     QVERIFY(clock.elapsed() < 10000);
     QTest::qWait(300);
     QVERIFY(boxes.texts().isEmpty());
     QVERIFY(!mainFrameShown());
+    QCOMPARE(silent.requestCount(), closeAfterMs < 0 ? 0 : 1);
     QTRY_COMPARE(silent.openConnections(), 0); // the request went with the window
+}
+
+// The click's handler returns before anything is sent; the reply is dealt with later, from
+// the event loop, while the window goes on taking input.
+void TestLogin::clickReturnsAtOnceAndTheReplyFollows()
+{
+    ScriptedHttpServer service;
+    QVERIFY(service.listen());
+    service.setBody("no");
+    m_fixture.context.setServiceRoot(service.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
+    Login &login = openLogin();
+    login.userNameBox()->setText(QStringLiteral("alice"));
+    login.passwordBox()->setText(QStringLiteral("secret"));
+    QSignalSpy ended(&login, &AccountWindow::requestEnded);
+    login.signInClicked();
+    QVERIFY(login.signInTransfer().isBusy());
+    QCOMPARE(service.requestCount(), 0);
+    QVERIFY(boxes.texts().isEmpty());
+    QVERIFY(ended.isEmpty());
+
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.at(0).at(0).value<AccountReply>(), AccountReply::Rejected);
+    QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignInRejected});
+    QCOMPARE(service.requestCount(), 1);
+    QVERIFY(!login.signInTransfer().isBusy());
 }
 
 void TestLogin::signUpAreaOpensRegUser()

@@ -67,6 +67,7 @@ private slots:
     void demoServiceRefusals_data();
     void demoServiceRefusals();
     void failedTransferShowsUnreachable();
+    void eventsPendingAtTheClickComeBeforeTheFieldsAreRead();
     void okFillsFreshLogin();
     void typingWhileWaitingDoesNotChangeTheNewAccount();
     void backShowsFreshLogin();
@@ -370,6 +371,27 @@ void TestRegUser::failedTransferShowsUnreachable()
     QVERIFY(clickAndWaitForReply(form, [&] { form.signUpClicked(); }));
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("无法连接服务器，请检查网络后重试！")});
     QCOMPARE(boxTexts(form), (QStringList{"newuser", "secret1", "secret1", "12345"}));
+}
+
+// A key typed just before the click still waits in the event queue when the click is handled:
+// it reaches its box before the request reads the fields.
+void TestRegUser::eventsPendingAtTheClickComeBeforeTheFieldsAreRead()
+{
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.setBody("no");
+    m_fixture.context.setServiceRoot(server.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
+    RegUser &form = openRegUser();
+    fill(form, "abcdef", "123456", "123456", "1");
+    QCoreApplication::postEvent(
+        form.contactBox(),
+        new QKeyEvent(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2")));
+    QVERIFY(clickAndWaitForReply(form, [&] { form.signUpClicked(); }));
+    QCOMPARE(form.contactBox()->text(), QStringLiteral("12"));
+    QCOMPARE(server.requestLines(),
+             QList<QByteArray>{"GET /soft.asp?do=reg&uname=abcdef&upass=123456&uinfo=12 HTTP/1.1"});
+    QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignUpRejected});
 }
 
 void TestRegUser::okFillsFreshLogin()
