@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace kelvo::test {
 
@@ -46,8 +48,12 @@ bool mainFrameShown()
 
 void closeMainFrame()
 {
-    if (QWidget *frame = loadedMainFrame())
+    // The closed frame stays, out of sight, until its quit notice has ended.
+    if (QPointer<QWidget> frame = loadedMainFrame()) {
         frame->close();
+        if (!QTest::qWaitFor([&] { return frame.isNull(); }, 90000))
+            qWarning("the closed main frame is still there");
+    }
     deleteClosedWindows();
 }
 

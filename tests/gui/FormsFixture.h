@@ -42,8 +42,8 @@ void prepareFormsEnvironment();
 QWidget *loadedMainFrame();
 bool mainFrameShown();
 
-// After the last test: the main frame, if a test loaded it, closes for good (with its quit
-// notice) and every closed window goes.
+// After the last test: the main frame, if a test loaded it, closes for good (it goes once its
+// quit notice has ended) and every closed window goes.
 void closeMainFrame();
 
 // Lets windows closed with WA_DeleteOnClose go away.

@@ -68,16 +68,16 @@ struct KELVO_CORE_EXPORT SentFields
     QString contact;
 };
 
-// What a sign-in or sign-up reports, from the event loop: the reply, and the fields as the
-// request read them.
+// What a sign-in or sign-up reports: the reply, and the fields as the request read them.
 using AccountReplied = std::function<void(AccountReply reply, const SentFields &sent)>;
 
 // Sign-in and sign-up on the window's own control, in this order: what runs there is
 // cancelled, the window events pending now are handled, then (in the next turn of the event
 // loop) the fields are read and trimmed, the address composed and the request sent. replied
-// runs once: with the reply, or with Abandoned when a newer request on the same control takes
-// over first. Nothing runs once the control has been cancelled or has gone (its window
-// closed), so replied may touch the window.
+// runs at most once: with the reply, from the event loop, or with Abandoned from inside the
+// call of a newer request on the same control that takes over. A request whose control was
+// cancelled reports nothing but that Abandoned, and nothing at all once the control has gone
+// (its window closed), so replied may touch the window.
 KELVO_CORE_EXPORT void SignIn(const AppContext &context, SignInWindow &window,
                               AccountReplied replied);
 KELVO_CORE_EXPORT void SignUp(const AppContext &context, SignUpWindow &window,

@@ -202,6 +202,40 @@ private slots:
                  reply == AccountReply::Rejected ? AccountReply::Rejected : reply);
     }
 
+    // A second click while the first sign-in waits: the first reports Abandoned at once, the
+    // second its own reply; a window that closes meanwhile hears nothing more.
+    void newerRequestTakesOverAndAGoneControlReportsNothing()
+    {
+        test::ScriptedHttpServer silent;
+        QVERIFY(silent.listen());
+        silent.setMode(test::ScriptedHttpServer::Mode::Silent);
+        test::ScriptedHttpServer replying;
+        QVERIFY(replying.listen());
+        replying.setBody("no");
+        m_context.setServiceRoot(silent.baseUrl());
+        auto fields = std::make_unique<Fields>(m_context);
+        fields->uname = fields->upass = QStringLiteral("abcdef");
+        QList<AccountReply> first, second, third;
+        SignIn(m_context, *fields, [&](AccountReply reply, const SentFields &) { first << reply; });
+        QTRY_COMPARE(silent.requestCount(), 1);
+
+        m_context.setServiceRoot(replying.baseUrl());
+        SignIn(m_context, *fields,
+               [&](AccountReply reply, const SentFields &) { second << reply; });
+        QCOMPARE(first, QList<AccountReply>{AccountReply::Abandoned});
+        QTRY_COMPARE(second, QList<AccountReply>{AccountReply::Rejected});
+        QTRY_COMPARE(silent.openConnections(), 0); // the first one's connection is closed
+
+        m_context.setServiceRoot(silent.baseUrl());
+        SignIn(m_context, *fields, [&](AccountReply reply, const SentFields &) { third << reply; });
+        QTRY_COMPARE(silent.requestCount(), 2);
+        fields.reset(); // the window closes
+        QTest::qWait(300);
+        QVERIFY(third.isEmpty());
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(second.size(), 1);
+    }
+
     void heartbeatWhileOneRunsSendsNone()
     {
         test::ScriptedHttpServer server;
