@@ -11,12 +11,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace kelvo;
@@ -25,7 +27,7 @@ namespace {
 
 struct Fields : SignInWindow
 {
-    explicit Fields(const AppContext &context) : transfer(context.cookieJar()) {}
+    explicit Fields(const AppContext &context) : transfer(context.network()) {}
     TransferControl &signInTransfer() override { return transfer; }
     QString userNameText() const override { return QStringLiteral("bench01"); }
     QString passwordText() const override { return password; }
@@ -77,7 +79,7 @@ int main(int argc, char *argv[])
     context.setSignedInUser(QStringLiteral("bench01"));
     const QByteArray heartbeatUrl =
         ServiceAddress(context, "soft.asp", {{"do", "lasttime"}, {"uname", "bench01"}}).toUtf8();
-    TransferControl heartbeat(context.cookieJar());
+    TransferControl heartbeat(context.network());
     struct Kind
     {
         const char *name;
@@ -87,11 +89,29 @@ int main(int argc, char *argv[])
     const Kind kinds[] = {
         {"signin_roundtrip_ms", url,
          [&] {
-             return SignIn(context, fields) == AccountReply::Ok;
+             // The bench waits in a loop of its own, which ends at the report.
+             QEventLoop wait;
+             std::optional<AccountReply> reply;
+             SignIn(context, fields, [&](AccountReply r, const SentFields &) {
+                 reply = r;
+                 wait.quit();
+             });
+             wait.exec();
+             return reply == AccountReply::Ok;
          }},
         {"heartbeat_roundtrip_ms", heartbeatUrl,
          [&] {
-             return heartbeat.fetch(QString::fromUtf8(heartbeatUrl)).body == "ok";
+             QEventLoop wait;
+             QString body;
+             const QMetaObject::Connection c = QObject::connect(
+                 &heartbeat, &TransferControl::finished, [&](const TransferResult &r) {
+                     body = r.body;
+                     wait.quit();
+                 });
+             heartbeat.start(QString::fromUtf8(heartbeatUrl));
+             wait.exec();
+             QObject::disconnect(c);
+             return body == "ok";
          }},
     };
     for (const Kind &kind : kinds) {

@@ -3,11 +3,13 @@
 #include "AppContext.h"
 #include "BrowserEnvironment.h"
 #include "MainFrameLoader.h"
+#include "net/NetworkSession.h"
 #include "ProcessLimits.h"
 #include "service/ServiceRoot.h"
 #include "signin/Login.h"
 #include "signin/SignInFlow.h"
 #include "store/RememberedSignIn.h"
+#include "widgets/ProxyCredentialsQuestion.h"
 #include "widgets/QtTranslations.h"
 #include "widgets/ScreenMessages.h"
 
@@ -77,6 +79,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("kelvo"));
     QApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION));
     context->setMessagePresenter(std::make_unique<ScreenMessages>());
+    // A proxy that asks for credentials gets them from the user, once for the run.
+    context->network().setProxyCredentialsProvider(
+        std::make_unique<ProxyCredentialsQuestion>(*context));
 
     // Windows before the main frame's module, the module before the application.
     MainFrameLoader mainFrame(*context, MainFrameLoader::defaultModulePath());

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "net/ProxyCredentials.h"
+
 #include <QString>
 
 class QWidget;
@@ -26,6 +28,16 @@ public:
     // Where to save a download: a file dialog opening in folder with fileName proposed. The
     // path chosen, or empty when the user cancelled.
     virtual QString savePath(QWidget *parent, const QString &folder, const QString &fileName) = 0;
+    // A proxy ("host:port") asks for a user name and password: a box that does not wait for
+    // them. answer runs once, now or later, with nothing when the user cancelled. Unless a
+    // presenter shows one, nobody is asked and the answer is nothing.
+    virtual void proxyCredentials(QWidget *parent, const QString &proxy,
+                                  ProxyCredentialsProvider::Answer answer)
+    {
+        (void)parent;
+        (void)proxy;
+        answer(std::nullopt);
+    }
 };
 
 } // namespace kelvo

@@ -33,6 +33,11 @@ public:
     {
         return m_recorder.choosePath({folder, fileName});
     }
+    void proxyCredentials(QWidget *, const QString &proxy,
+                          ProxyCredentialsProvider::Answer answer) override
+    {
+        answer(m_recorder.giveCredentials(proxy));
+    }
 
 private:
     MessageRecorder &m_recorder;
@@ -71,6 +76,12 @@ QString MessageRecorder::choosePath(const SaveDialogCall &call)
 {
     m_saveDialogs.append(call);
     return m_onSaveDialog ? m_onSaveDialog(call) : QString();
+}
+
+std::optional<ProxyCredentials> MessageRecorder::giveCredentials(const QString &proxy)
+{
+    m_proxyQuestions << proxy;
+    return m_onProxyCredentials ? m_onProxyCredentials(proxy) : std::nullopt;
 }
 
 QStringList MessageRecorder::texts() const

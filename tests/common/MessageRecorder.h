@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "net/ProxyCredentials.h"
+
 #include <functional>
+#include <optional>
 
 namespace kelvo {
 class AppContext;
@@ -63,12 +66,22 @@ public:
     {
         m_onSaveDialog = answer;
     }
+    // The proxies ("host:port") whose box asked for credentials, in order.
+    const QStringList &proxyQuestions() const { return m_proxyQuestions; }
+    // Answers them, at once: the credentials given, or nothing (cancelled, as without an
+    // answer).
+    void
+    onProxyCredentials(std::function<std::optional<ProxyCredentials>(const QString &proxy)> answer)
+    {
+        m_onProxyCredentials = answer;
+    }
 
 private:
     class Presenter;
     void record(const MessageBoxCall &call);
     QString answer(const MessageBoxCall &call);
     QString choosePath(const SaveDialogCall &call);
+    std::optional<ProxyCredentials> giveCredentials(const QString &proxy);
 
     AppContext &m_context;
     QList<MessageBoxCall> m_shown;
@@ -76,6 +89,8 @@ private:
     std::function<void(const MessageBoxCall &)> m_onBox;
     std::function<QString(const MessageBoxCall &)> m_onQuestion;
     std::function<QString(const SaveDialogCall &)> m_onSaveDialog;
+    QStringList m_proxyQuestions;
+    std::function<std::optional<ProxyCredentials>(const QString &)> m_onProxyCredentials;
 };
 
 } // namespace kelvo::test

@@ -3,6 +3,7 @@
 #include "TransferRun.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 namespace kelvo::test {
 
@@ -11,8 +12,12 @@ TransferResult runTransfer(TransferControl &transfer, const QString &address, in
     QSignalSpy reports(&transfer, &TransferControl::finished);
     transfer.start(address);
     if (!reports.isEmpty() || !reports.wait(timeoutMs) || reports.size() != 1) {
-        qWarning("the transfer of %s reported %d times", qPrintable(address), int(reports.size()));
-        return {TransferStatus::Cancelled, {}};
+        const QByteArray why = QStringLiteral("the transfer of %1 reported %2 times")
+                                   .arg(address)
+                                   .arg(reports.size())
+                                   .toUtf8();
+        QTest::qFail(why.constData(), __FILE__, __LINE__);
+        return {TransferStatus::Failed, {}};
     }
     return reports.at(0).at(0).value<TransferResult>();
 }

@@ -11,8 +11,8 @@
 namespace kelvo::test {
 
 // Starts a transfer and waits, serving the event loop, for its one report. A transfer that
-// reports nothing in time, or more than once, comes back as Cancelled, which finished()
-// never carries.
+// reports nothing in time, or more than once, fails the running test (and comes back as
+// Failed).
 TransferResult runTransfer(TransferControl &transfer, const QString &address,
                            int timeoutMs = 90000);
 

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
+#include "AccountRun.h"
 #include "DemoService.h"
 #include "net/CookieJar.h"
 #include "net/TransferControl.h"
@@ -20,7 +21,7 @@ namespace {
 // The sign-in and sign-up windows as the client's own account requests read them.
 struct AccountFields : SignInWindow, SignUpWindow
 {
-    explicit AccountFields(const AppContext &context) : transfer(context.cookieJar()) {}
+    explicit AccountFields(const AppContext &context) : transfer(context.network()) {}
     TransferControl transfer;
     QString uname, upass, uinfo;
     TransferControl &signInTransfer() override { return transfer; }
@@ -243,12 +244,12 @@ private slots:
         fields.uname = QStringLiteral(" 张三丰的账号 ");
         fields.upass = QStringLiteral("密码 a&b=c%");
         fields.uinfo = QStringLiteral("QQ 10001");
-        QCOMPARE(SignUp(context, fields), AccountReply::Ok);
-        QCOMPARE(SignUp(context, fields), AccountReply::Rejected);
+        QCOMPARE(runSignUp(context, fields), AccountReply::Ok);
+        QCOMPARE(runSignUp(context, fields), AccountReply::Rejected);
         QVERIFY(m_service.waitForRequest("soft.asp"));
         QVERIFY(m_service.log().last().contains("uname=%D5%C5%C8%FD%B7%E1%B5%C4%D5%CB%BA%C5&"));
 
-        QCOMPARE(SignIn(context, fields), AccountReply::Ok);
+        QCOMPARE(runSignIn(context, fields), AccountReply::Ok);
         QByteArray cookie;
         for (const QNetworkCookie &c : context.cookieJar().cookiesForUrl(QUrl(root()))) {
             if (c.name() == "KELVOSESSION")
@@ -260,7 +261,7 @@ private slots:
                     .contains(QStringLiteral("欢迎，张三丰的账号<")));
 
         fields.upass = QStringLiteral("密码 a&b=c");
-        QCOMPARE(SignIn(context, fields), AccountReply::Rejected);
+        QCOMPARE(runSignIn(context, fields), AccountReply::Rejected);
     }
 
     void unknownActionIsAServerError_data()

@@ -3,10 +3,14 @@
 #include "FormsFixture.h"
 
 #include "service/Texts.h"
+#include "signin/AccountWindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace kelvo::test {
 
@@ -44,8 +48,12 @@ bool mainFrameShown()
 
 void closeMainFrame()
 {
-    if (QWidget *frame = loadedMainFrame())
+    // The closed frame stays, out of sight, until its quit notice has ended.
+    if (QPointer<QWidget> frame = loadedMainFrame()) {
         frame->close();
+        if (!QTest::qWaitFor([&] { return frame.isNull(); }, 90000))
+            qWarning("the closed main frame is still there");
+    }
     deleteClosedWindows();
 }
 
@@ -66,6 +74,13 @@ void closeAllWindows()
             w->close();
     }
     deleteClosedWindows();
+}
+
+bool clickAndWaitForReply(AccountWindow &window, const std::function<void()> &click, int timeoutMs)
+{
+    QSignalSpy ended(&window, &AccountWindow::requestEnded);
+    click();
+    return !ended.isEmpty() || ended.wait(timeoutMs);
 }
 
 QStringList accountRequests(const QStringList &log)

@@ -10,6 +10,12 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
+namespace kelvo {
+class AccountWindow;
+}
+
 namespace kelvo::test {
 
 // The program as main puts it together: a context of the test's own, the loader of this
@@ -36,8 +42,8 @@ void prepareFormsEnvironment();
 QWidget *loadedMainFrame();
 bool mainFrameShown();
 
-// After the last test: the main frame, if a test loaded it, closes for good (with its quit
-// notice) and every closed window goes.
+// After the last test: the main frame, if a test loaded it, closes for good (it goes once its
+// quit notice has ended) and every closed window goes.
 void closeMainFrame();
 
 // Lets windows closed with WA_DeleteOnClose go away.
@@ -46,6 +52,12 @@ void deleteClosedWindows();
 // Closes every top-level window left by a test, so the next one starts with none; the main
 // frame is only hidden.
 void closeAllWindows();
+
+// Runs click (a click on the window's area, or a call of its handler), then serves the event
+// loop until the window has dealt with the reply to the request that the click sent
+// (AccountWindow::requestEnded). False when none was dealt with within timeoutMs.
+bool clickAndWaitForReply(AccountWindow &window, const std::function<void()> &click,
+                          int timeoutMs = 90000);
 
 // Lines of the demo service's log that are sign-in or sign-up requests.
 QStringList accountRequests(const QStringList &log);

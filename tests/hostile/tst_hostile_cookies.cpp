@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // A reply to an account request that sets cookies the browser refuses: the heartbeat carries
 // only what the browser holds, and the browser holds only what it would have taken itself.
+#include "AccountRun.h"
 #include "PageWindow.h"
 #include "ReplyServer.h"
 #include "TestContext.h"
 #include "TestEnvironment.h"
+#include "TransferRun.h"
 
 #include "browser/BrowserEngine.h"
 #include "browser/BrowserProfile.h"
@@ -192,15 +194,15 @@ void TestHostileCookies::heartbeatCarriesWhatTheBrowserHolds()
         "set", {"200 OK", "Content-Type: text/plain\r\nSet-Cookie: " + line + "\r\n", "ok"});
     m_service.setReply("mark",
                        {"200 OK", "Content-Type: text/plain\r\nSet-Cookie: good=1\r\n", "ok"});
-    TransferControl inet(m_context.cookieJar());
+    TransferControl inet(m_context.network());
     // A reply that the transfer control cannot read at all (a control byte in a header)
     // stores nothing either.
-    inet.fetch(m_service.baseUrl() + QStringLiteral("set"));
+    test::runTransfer(inet, m_service.baseUrl() + QStringLiteral("set"));
     // Then a cookie that both keep: once the browser has it, it has judged the first.
-    QVERIFY(inet.fetch(m_service.baseUrl() + QStringLiteral("mark")).ok());
+    QVERIFY(test::runTransfer(inet, m_service.baseUrl() + QStringLiteral("mark")).ok());
     QVERIFY(waitInEventLoop([this] { return m_browser.contains("good"); }));
 
-    SendHeartbeat(m_context, inet);
+    QVERIFY(test::runHeartbeat(m_context, inet));
     const QList<ReplyServer::Request> beats = m_service.requestsFor("soft.asp");
     QCOMPARE(beats.size(), 1);
     const Names sent = cookieNames(beats.first().headers.value("cookie"));
@@ -224,16 +226,16 @@ void TestHostileCookies::replyThatEndsACookieEndsItInBoth()
     // The cookie that both keep comes after the one that ends.
     m_service.setReply("end",
                        {"200 OK", "Set-Cookie: " + line + "\r\nSet-Cookie: good=1\r\n", "ok"});
-    TransferControl transfer(m_context.cookieJar());
-    QVERIFY(transfer.fetch(m_service.baseUrl() + QStringLiteral("set")).ok());
+    TransferControl transfer(m_context.network());
+    QVERIFY(test::runTransfer(transfer, m_service.baseUrl() + QStringLiteral("set")).ok());
     QVERIFY(waitInEventLoop([this] { return m_browser.contains("gone"); }));
-    QVERIFY(transfer.fetch(m_service.baseUrl() + QStringLiteral("end")).ok());
+    QVERIFY(test::runTransfer(transfer, m_service.baseUrl() + QStringLiteral("end")).ok());
     QVERIFY(waitInEventLoop([this] { return m_browser.contains("good"); }));
     // The browser no longer sends it with pages either.
     QVERIFY2(waitInEventLoop([this] { return !m_browser.contains("gone"); }, 5000),
              names(m_browser).constData());
 
-    SendHeartbeat(m_context, transfer);
+    QVERIFY(test::runHeartbeat(m_context, transfer));
     const QList<ReplyServer::Request> beats = m_service.requestsFor("soft.asp");
     QCOMPARE(beats.size(), 1);
     QCOMPARE(names(cookieNames(beats.first().headers.value("cookie"))), names(m_browser));
@@ -274,14 +276,14 @@ void TestHostileCookies::browserLimitsHoldInBoth()
     }
     m_service.setReply("mark",
                        {"200 OK", "Content-Type: text/plain\r\nSet-Cookie: good=1\r\n", "ok"});
-    TransferControl inet(m_context.cookieJar());
-    QVERIFY(inet.fetch(m_service.baseUrl() + QStringLiteral("hop0")).ok());
+    TransferControl inet(m_context.network());
+    QVERIFY(test::runTransfer(inet, m_service.baseUrl() + QStringLiteral("hop0")).ok());
     // Each hop once (the page's own late requests, its icon say, are not counted).
     for (int hop = 0; hop < hops; ++hop)
         QCOMPARE(m_service.requestsFor("hop" + QByteArray::number(hop)).size(), 1);
-    QVERIFY(inet.fetch(m_service.baseUrl() + QStringLiteral("mark")).ok());
+    QVERIFY(test::runTransfer(inet, m_service.baseUrl() + QStringLiteral("mark")).ok());
     // At once, before the browser has told of what it let go.
-    SendHeartbeat(m_context, inet);
+    QVERIFY(test::runHeartbeat(m_context, inet));
     QVERIFY(waitInEventLoop([this] { return m_browser.contains("good"); }));
 
     const QList<ReplyServer::Request> beats = m_service.requestsFor("soft.asp");

@@ -170,7 +170,8 @@ void TestHostileSignIn::hugeReplyShowsServerError()
     resetPeakMemory();
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(login.signInArea(), Qt::LeftButton);
+    QVERIFY(clickAndWaitForReply(login,
+                                 [&] { QTest::mouseClick(login.signInArea(), Qt::LeftButton); }));
 
     QCOMPARE(boxes.texts(), QStringList{Texts::MsgServerError});
     QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
@@ -224,8 +225,13 @@ void TestHostileSignIn::tricklingReplyKeepsWindowResponsive()
     });
     QElapsedTimer clock;
     clock.start();
+    QSignalSpy ended(login.data(), &AccountWindow::requestEnded);
     QTest::mouseClick(login->signInArea(), Qt::LeftButton);
+    // The second click's reply, or the closed window gone.
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() || login.isNull(), 20000);
     const qint64 waited = clock.elapsed();
+    QTest::qWait(300);
+    QCOMPARE(ended.size(), secondClick ? 1 : 0); // the first reports nothing
 
     QVERIFY(typed);
     QVERIFY2(waited >= 3000 && waited < 15000, qPrintable(QString::number(waited)));
@@ -282,7 +288,8 @@ void TestHostileSignIn::garbageShowsMessage()
     Login &login = openRemembered();
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(login.signInArea(), Qt::LeftButton);
+    QVERIFY(clickAndWaitForReply(login,
+                                 [&] { QTest::mouseClick(login.signInArea(), Qt::LeftButton); }));
     QCOMPARE(boxes.texts(), QStringList{message});
     QVERIFY(clock.elapsed() < 20000);
     QVERIFY(login.isVisible());
@@ -329,7 +336,8 @@ void TestHostileSignIn::redirectLoopShowsUnreachable()
     Login &login = openRemembered();
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(login.signInArea(), Qt::LeftButton);
+    QVERIFY(clickAndWaitForReply(login,
+                                 [&] { QTest::mouseClick(login.signInArea(), Qt::LeftButton); }));
     QCOMPARE(boxes.texts(), QStringList{Texts::MsgUnreachable});
     QVERIFY(clock.elapsed() < 20000);
     // The client gives up after a bounded number of hops.

@@ -208,7 +208,7 @@ void TestMainFrameModule::unusableModuleKeepsSignInWindow()
     SignInFlow flow(m_fixture.context, unusable);
     MessageRecorder boxes(m_fixture.context);
     QPointer<Login> login = &filledLogin(flow);
-    login->signInClicked();
+    QVERIFY(clickAndWaitForReply(*login, [&] { login->signInClicked(); }));
 
     QCOMPARE(accountRequests(m_service.log()).size(), 1);
     QCOMPARE(boxes.texts(), QStringList{Texts::MsgMainFrameMissing});
@@ -294,7 +294,8 @@ void TestMainFrameModule::signInBesideARunningCopyEndsTheProgram()
         shownWhenEnded = boxes->shown;
     });
 
-    filledLogin(m_fixture.flow).signInClicked();
+    Login &login = filledLogin(m_fixture.flow);
+    QVERIFY(clickAndWaitForReply(login, [&] { login.signInClicked(); }));
     m_fixture.mainFrame.setProgramEnd({});
     QCOMPARE(ends, 1);
     // The box came first, and nothing of the frame showed.
@@ -315,7 +316,7 @@ void TestMainFrameModule::signInShowsFrameWithProgramState()
 {
     MessageRecorder boxes(m_fixture.context);
     QPointer<Login> login = &filledLogin(m_fixture.flow);
-    login->signInClicked();
+    QVERIFY(clickAndWaitForReply(*login, [&] { login->signInClicked(); }));
 
     QVERIFY(boxes.texts().isEmpty());
     QVERIFY(mainFrameShown());

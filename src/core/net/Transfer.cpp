@@ -78,10 +78,8 @@ const char *statusName(TransferStatus status)
         return "too large";
     case TransferStatus::Malformed:
         return "malformed";
-    case TransferStatus::Cancelled:
-        break;
     }
-    return "cancelled";
+    return "ended";
 }
 
 } // namespace

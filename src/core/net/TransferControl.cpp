@@ -5,35 +5,14 @@
 #include "NetworkSession.h"
 #include "Transfer.h"
 
-#include <QEventLoop>
+#include <QMetaObject>
 #include <QUrl>
 
 namespace kelvo {
 
-// The state a waiting fetch() reads: it outlives the control, which may go while it waits.
-struct TransferControl::FetchWait
-{
-    TransferResult result;
-    bool done = false;
-    QEventLoop *loop = nullptr;
-
-    void end(const TransferResult &with)
-    {
-        result = with;
-        done = true;
-        if (loop)
-            loop->quit();
-    }
-};
-
 TransferControl::TransferControl(NetworkSession &session, QObject *parent, int timeoutMs,
                                  qint64 bodyLimit)
     : QObject(parent), m_session(session), m_timeoutMs(timeoutMs), m_bodyLimit(bodyLimit)
-{}
-
-TransferControl::TransferControl(CookieJar &jar, QObject *parent, int timeoutMs, qint64 bodyLimit)
-    : QObject(parent), m_ownSession(std::make_unique<NetworkSession>(jar)),
-      m_session(*m_ownSession), m_timeoutMs(timeoutMs), m_bodyLimit(bodyLimit)
 {}
 
 TransferControl::~TransferControl()
@@ -63,12 +42,27 @@ void TransferControl::start(const QString &address)
     transfer->start();
 }
 
+void TransferControl::startAfterPendingEvents(std::function<QString()> composeAddress)
+{
+    cancel();
+    m_startPending = true;
+    const quint64 turn = m_starts;
+    // Queued behind what is pending now; gone with the control.
+    QMetaObject::invokeMethod(
+        this,
+        [this, turn, compose = std::move(composeAddress)] {
+            if (!m_startPending || turn != m_starts)
+                return; // cancelled, or another start took over
+            m_startPending = false;
+            start(compose());
+        },
+        Qt::QueuedConnection);
+}
+
 void TransferControl::cancel()
 {
-    if (m_wait) {
-        m_wait->end({TransferStatus::Cancelled, {}});
-        m_wait.reset();
-    }
+    ++m_starts;
+    m_startPending = false;
     if (Transfer *transfer = std::exchange(m_transfer, nullptr))
         drop(transfer);
 }
@@ -80,28 +74,7 @@ void TransferControl::transferDone(Transfer *transfer, const TransferResult &res
     m_transfer = nullptr;
     transfer->disconnect(this);
     transfer->deleteLater(); // this call comes from its own queued report
-    if (m_wait) {
-        m_wait->end(result);
-        m_wait.reset();
-    }
-    emit finished(result); // the control may be gone once this returns
-}
-
-TransferResult TransferControl::fetch(const QString &address)
-{
-    start(address);
-    auto wait = std::make_shared<FetchWait>();
-    m_wait = wait;
-    QEventLoop loop;
-    wait->loop = &loop;
-    loop.exec(QEventLoop::AllEvents);
-    wait->loop = nullptr;
-    if (!wait->done) {
-        // Nothing of ours ended the wait: the application is quitting and left this loop. The
-        // control is still there (its end would have ended the wait).
-        cancel();
-    }
-    return wait->result;
+    emit finished(result);   // the control may be gone once this returns
 }
 
 } // namespace kelvo

@@ -7,11 +7,10 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
+#include <functional>
 
 namespace kelvo {
 
-class CookieJar;
 class NetworkSession;
 class Transfer;
 
@@ -22,7 +21,6 @@ enum class TransferStatus
     TimedOut,  // no complete answer within the time-out, counted from the request
     TooLarge,  // the body passed the size limit; the rest was not read
     Malformed, // an HTTP reply that cannot be read whole (broken framing or headers)
-    Cancelled, // only from fetch(): cancel() or the control's end abandoned it
 };
 
 struct KELVO_CORE_EXPORT TransferResult
@@ -43,7 +41,8 @@ struct KELVO_CORE_EXPORT TransferResult
 //
 // cancel() abandons the running transfer, which then reports nothing: finished() comes only
 // for a transfer that ended by itself. start() while one runs abandons it the same way, and
-// so does deleting the control (the window that owns it may close while it runs).
+// so does deleting the control (the window that owns it may close while it runs). A start
+// still waiting for its turn (startAfterPendingEvents) is abandoned with it.
 class KELVO_CORE_EXPORT TransferControl : public QObject
 {
     Q_OBJECT
@@ -53,39 +52,33 @@ public:
 
     explicit TransferControl(NetworkSession &session, QObject *parent = nullptr,
                              int timeoutMs = DefaultTimeoutMs, qint64 bodyLimit = DefaultBodyLimit);
-    // For the windows that do not yet take the context's session: a session of the control's
-    // own over the shared jar. Goes with fetch().
-    explicit TransferControl(CookieJar &jar, QObject *parent = nullptr,
-                             int timeoutMs = DefaultTimeoutMs, qint64 bodyLimit = DefaultBodyLimit);
     ~TransferControl() override;
 
     // Never reports from inside this call, not even for an address that is no web address.
     void start(const QString &address);
+    // As start(), after what the event loop holds now: the running transfer is abandoned at
+    // once, and the next turn of the event loop composes the address (reading what the window
+    // events pending meanwhile left in the fields) and starts it.
+    void startAfterPendingEvents(std::function<QString()> composeAddress);
     void cancel();
-    // From start() until finished() has been emitted or the transfer abandoned.
-    bool isBusy() const { return m_transfer != nullptr; }
+    // From a start until finished() has been emitted or the transfer abandoned.
+    bool isBusy() const { return m_transfer != nullptr || m_startPending; }
 
     int timeoutMs() const { return m_timeoutMs; }
-
-    // Goes once the windows take finished(): starts and waits in a local event loop, and
-    // returns Cancelled when the transfer is abandoned meanwhile. Callers must not touch their
-    // own object after a Cancelled: the window that owns the control may have closed.
-    TransferResult fetch(const QString &address);
 
 signals:
     void finished(const kelvo::TransferResult &result);
 
 private:
-    struct FetchWait;
     void transferDone(Transfer *transfer, const TransferResult &result);
     void drop(Transfer *transfer);
 
-    std::unique_ptr<NetworkSession> m_ownSession;
     NetworkSession &m_session;
     int m_timeoutMs;
     qint64 m_bodyLimit;
     Transfer *m_transfer = nullptr;
-    std::shared_ptr<FetchWait> m_wait;
+    bool m_startPending = false;
+    quint64 m_starts = 0; // tells a pending start from the ones that replaced it
 };
 
 } // namespace kelvo

@@ -7,7 +7,9 @@
 #include "net/TransferControl.h"
 #include "Texts.h"
 
-#include <QCoreApplication>
+#include <QObject>
+
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -21,13 +23,101 @@ AccountReply outcomeOf(const TransferResult &result, AccountRequestKind kind)
     case TransferStatus::Malformed:
         // The service answered, but with nothing that can be read as a reply.
         return AccountReply::ServerError;
-    case TransferStatus::Cancelled:
-        return AccountReply::Abandoned;
     case TransferStatus::Failed:
     case TransferStatus::TimedOut:
         break;
     }
     return AccountReply::Unreachable;
+}
+
+// Whether anything answered: a reply of any kind, even one that could not be read.
+bool answered(const TransferResult &result)
+{
+    return result.status != TransferStatus::Failed && result.status != TransferStatus::TimedOut;
+}
+
+// What one request reports to. It lives on its control and goes with it, so a request whose
+// window closed reports nothing; a newer request on the same control takes over from it.
+class Receiver : public QObject
+{
+public:
+    explicit Receiver(TransferControl &transfer) : QObject(&transfer) { setObjectName(Name); }
+
+    // Before a new request starts on transfer: the one still waiting there ends.
+    static void takeOver(TransferControl &transfer)
+    {
+        if (auto *older = dynamic_cast<Receiver *>(
+                transfer.findChild<QObject *>(Name, Qt::FindDirectChildrenOnly)))
+            older->abandon();
+    }
+
+protected:
+    // The request has ended: nothing more reaches this receiver.
+    void end()
+    {
+        if (QObject *control = parent())
+            control->disconnect(this);
+        setObjectName(QString());
+        deleteLater();
+    }
+    virtual void abandon() { end(); }
+
+private:
+    static inline const QString Name = QStringLiteral("kelvo-request");
+};
+
+// A sign-in or sign-up: the reply and the fields it read, or Abandoned.
+class AccountRequest final : public Receiver
+{
+public:
+    AccountRequest(TransferControl &transfer, AccountRequestKind kind, AccountReplied replied)
+        : Receiver(transfer), m_replied(std::move(replied))
+    {
+        connect(&transfer, &TransferControl::finished, this,
+                [this, kind](const TransferResult &result) { report(outcomeOf(result, kind)); });
+    }
+
+    SentFields m_sent;
+
+private:
+    void abandon() override { report(AccountReply::Abandoned); }
+    void report(AccountReply reply)
+    {
+        end();
+        // Copies: what replied does may outlast this receiver (a modal box, say).
+        const SentFields sent = m_sent;
+        if (const AccountReplied replied = std::exchange(m_replied, {}))
+            replied(reply, sent);
+    }
+
+    AccountReplied m_replied;
+};
+
+// A heartbeat or quit notice: the end of its transfer.
+class PlainRequest final : public Receiver
+{
+public:
+    PlainRequest(TransferControl &transfer, std::function<void(const TransferResult &)> ended)
+        : Receiver(transfer)
+    {
+        connect(&transfer, &TransferControl::finished, this,
+                [this, ended = std::move(ended)](const TransferResult &result) {
+                    end();
+                    if (ended)
+                        ended(result);
+                });
+    }
+};
+
+void sendAccountRequest(TransferControl &transfer, AccountRequestKind kind,
+                        std::function<QString(SentFields &)> readAndCompose, AccountReplied replied)
+{
+    Receiver::takeOver(transfer);
+    auto *request = new AccountRequest(transfer, kind, std::move(replied));
+    // Cancelled now; the fields are read once the events pending now have been handled.
+    transfer.startAfterPendingEvents([request, readAndCompose = std::move(readAndCompose)] {
+        return readAndCompose(request->m_sent);
+    });
 }
 
 const QString Soft = QStringLiteral("soft.asp");
@@ -78,49 +168,59 @@ QString AccountReplyMessage(AccountReply reply, AccountRequestKind kind)
     return {};
 }
 
-AccountReply SignIn(const AppContext &context, SignInWindow &window, SentFields *sent)
+void SignIn(const AppContext &context, SignInWindow &window, AccountReplied replied)
 {
-    TransferControl &transfer = window.signInTransfer();
-    transfer.cancel();
-    QCoreApplication::processEvents();
-    const SentFields read{window.userNameText(), window.passwordText(), {}};
-    if (sent)
-        *sent = read;
-    const QString address = ServiceAddress(context, Soft,
-                                           {{QStringLiteral("do"), QStringLiteral("login")},
-                                            {QStringLiteral("uname"), TrimBlanks(read.userName)},
-                                            {QStringLiteral("upass"), TrimBlanks(read.password)}});
-    return outcomeOf(transfer.fetch(address), AccountRequestKind::SignInKind);
+    sendAccountRequest(
+        window.signInTransfer(), AccountRequestKind::SignInKind,
+        [&context, &window](SentFields &sent) {
+            sent = {window.userNameText(), window.passwordText(), {}};
+            return ServiceAddress(context, Soft,
+                                  {{QStringLiteral("do"), QStringLiteral("login")},
+                                   {QStringLiteral("uname"), TrimBlanks(sent.userName)},
+                                   {QStringLiteral("upass"), TrimBlanks(sent.password)}});
+        },
+        std::move(replied));
 }
 
-AccountReply SignUp(const AppContext &context, SignUpWindow &window, SentFields *sent)
+void SignUp(const AppContext &context, SignUpWindow &window, AccountReplied replied)
 {
-    TransferControl &transfer = window.signUpTransfer();
-    transfer.cancel();
-    QCoreApplication::processEvents();
-    const SentFields read{window.userNameText(), window.passwordText(), window.contactText()};
-    if (sent)
-        *sent = read;
-    const QString address = ServiceAddress(context, Soft,
-                                           {{QStringLiteral("do"), QStringLiteral("reg")},
-                                            {QStringLiteral("uname"), TrimBlanks(read.userName)},
-                                            {QStringLiteral("upass"), TrimBlanks(read.password)},
-                                            {QStringLiteral("uinfo"), TrimBlanks(read.contact)}});
-    return outcomeOf(transfer.fetch(address), AccountRequestKind::SignUpKind);
+    sendAccountRequest(
+        window.signUpTransfer(), AccountRequestKind::SignUpKind,
+        [&context, &window](SentFields &sent) {
+            sent = {window.userNameText(), window.passwordText(), window.contactText()};
+            return ServiceAddress(context, Soft,
+                                  {{QStringLiteral("do"), QStringLiteral("reg")},
+                                   {QStringLiteral("uname"), TrimBlanks(sent.userName)},
+                                   {QStringLiteral("upass"), TrimBlanks(sent.password)},
+                                   {QStringLiteral("uinfo"), TrimBlanks(sent.contact)}});
+        },
+        std::move(replied));
 }
 
-void SendHeartbeat(const AppContext &context, TransferControl &transfer)
+void SendHeartbeat(const AppContext &context, TransferControl &transfer,
+                   std::function<void(bool answered)> ended)
 {
     if (transfer.isBusy())
         return;
-    transfer.fetch(ServiceAddress(context, Soft,
+    Receiver::takeOver(transfer);
+    new PlainRequest(transfer, [ended = std::move(ended)](const TransferResult &result) {
+        if (ended)
+            ended(answered(result));
+    });
+    transfer.start(ServiceAddress(context, Soft,
                                   {{QStringLiteral("do"), QStringLiteral("lasttime")},
                                    {QStringLiteral("uname"), context.signedInUser()}}));
 }
 
-void SendQuitNotice(const AppContext &context, TransferControl &transfer)
+void SendQuitNotice(const AppContext &context, TransferControl &transfer,
+                    std::function<void()> ended)
 {
-    transfer.fetch(StampedAddress(context, QStringLiteral("quit.asp")));
+    Receiver::takeOver(transfer);
+    new PlainRequest(transfer, [ended = std::move(ended)](const TransferResult &) {
+        if (ended)
+            ended();
+    });
+    transfer.start(StampedAddress(context, QStringLiteral("quit.asp")));
 }
 
 } // namespace kelvo

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kelvo {
 
 class AppContext;
@@ -19,8 +21,8 @@ enum class AccountRequestKind
 
 // Ok, Closed, ServerError and Rejected classify a reply body that arrived. Unreachable and
 // Abandoned are the client's own outcomes for a transfer that brought no body: Unreachable
-// when it failed (the window shows Texts::MsgUnreachable), Abandoned when a newer
-// request or the window's closing cancelled it (the caller ends silently, touching nothing).
+// when it failed (the window shows Texts::MsgUnreachable), Abandoned when a newer request on
+// the same control took over (the caller ends silently, touching nothing).
 enum class AccountReply
 {
     Ok,
@@ -66,14 +68,30 @@ struct KELVO_CORE_EXPORT SentFields
     QString contact;
 };
 
-KELVO_CORE_EXPORT AccountReply SignIn(const AppContext &context, SignInWindow &window,
-                                      SentFields *sent = nullptr);
-KELVO_CORE_EXPORT AccountReply SignUp(const AppContext &context, SignUpWindow &window,
-                                      SentFields *sent = nullptr);
+// What a sign-in or sign-up reports: the reply, and the fields as the request read them.
+using AccountReplied = std::function<void(AccountReply reply, const SentFields &sent)>;
+
+// Sign-in and sign-up on the window's own control, in this order: what runs there is
+// cancelled, the window events pending now are handled, then (in the next turn of the event
+// loop) the fields are read and trimmed, the address composed and the request sent. replied
+// runs at most once: with the reply, from the event loop, or with Abandoned from inside the
+// call of a newer request on the same control that takes over. A request whose control was
+// cancelled reports nothing but that Abandoned, and nothing at all once the control has gone
+// (its window closed), so replied may touch the window.
+KELVO_CORE_EXPORT void SignIn(const AppContext &context, SignInWindow &window,
+                              AccountReplied replied);
+KELVO_CORE_EXPORT void SignUp(const AppContext &context, SignUpWindow &window,
+                              AccountReplied replied);
 // The heartbeat names the context's signed-in user; a call while an earlier heartbeat still
-// runs on the same control sends none.
-KELVO_CORE_EXPORT void SendHeartbeat(const AppContext &context, TransferControl &transfer);
-KELVO_CORE_EXPORT void SendQuitNotice(const AppContext &context, TransferControl &transfer);
+// runs on the same control sends none and reports nothing. ended runs once the transfer has
+// ended, with whether the service answered at all: a reply of any kind came, where a transfer
+// that failed or timed out brought none.
+KELVO_CORE_EXPORT void SendHeartbeat(const AppContext &context, TransferControl &transfer,
+                                     std::function<void(bool answered)> ended = {});
+// The quit notice shows and reports no failure: ended runs once its transfer has ended,
+// answered or not.
+KELVO_CORE_EXPORT void SendQuitNotice(const AppContext &context, TransferControl &transfer,
+                                      std::function<void()> ended = {});
 
 // Trimming as the client does it everywhere: blanks (U+0020) only, at both ends.
 KELVO_CORE_EXPORT QString TrimBlanks(const QString &text);

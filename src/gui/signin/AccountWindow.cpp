@@ -13,7 +13,7 @@ namespace kelvo {
 AccountWindow::AccountWindow(AppContext &context, AccountRequestKind kind, const QString &picture,
                              const QSize &clientSize, QWidget *parent)
     : PictureForm(picture, clientSize, parent), m_context(context), m_kind(kind),
-      m_transfer(context.cookieJar())
+      m_transfer(context.network())
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }
@@ -30,15 +30,19 @@ bool AccountWindow::refuse(const QString &message, QWidget *field)
     return true;
 }
 
-AccountReply AccountWindow::request(SentFields *sent)
+void AccountWindow::request(AccountReplied then)
 {
-    const QPointer<AccountWindow> self(this);
-    const AccountReply reply = sendRequest(sent);
-    if (reply == AccountReply::Abandoned || !self)
-        return AccountReply::Abandoned;
-    if (reply != AccountReply::Ok)
-        showMessage(AccountReplyMessage(reply, m_kind));
-    return reply;
+    sendRequest([this, then = std::move(then)](AccountReply reply, const SentFields &sent) {
+        if (reply == AccountReply::Abandoned)
+            return;
+        const QPointer<AccountWindow> self(this);
+        if (reply != AccountReply::Ok)
+            showMessage(AccountReplyMessage(reply, m_kind));
+        if (self && then)
+            then(reply, sent);
+        if (self)
+            emit requestEnded(reply);
+    });
 }
 
 void AccountWindow::closeEvent(QCloseEvent *event)

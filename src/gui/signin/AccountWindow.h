@@ -13,13 +13,19 @@ class AppContext;
 
 // What the sign-in and the sign-up window have in common: a picture window with the transfer
 // control of its one kind of account request, cancelled when the window closes, and the way
-// a click ends: the window's own field checks, then the request, then the message of a reply
-// other than Ok. A window that closes deletes itself.
+// a click ends: the window's own field checks, then the request, then, once the reply has
+// come, the message of a reply other than Ok. A window that closes deletes itself.
 class KELVO_GUI_EXPORT AccountWindow : public PictureForm
 {
     Q_OBJECT
 public:
     AppContext &context() const { return m_context; }
+
+signals:
+    // The window has dealt with the reply to its request: the message of a reply other than Ok
+    // shown, or what follows an Ok done. Not for a request that a newer click took over, nor
+    // for one whose window closed before the reply came.
+    void requestEnded(kelvo::AccountReply reply);
 
 protected:
     AccountWindow(AppContext &context, AccountRequestKind kind, const QString &picture,
@@ -30,12 +36,12 @@ protected:
     // A field check that failed: its message, then the focus in the field. Returns true.
     bool refuse(const QString &message, QWidget *field);
 
-    // The window's request (SignIn or SignUp), with the fields as they were sent.
-    virtual AccountReply sendRequest(SentFields *sent) = 0;
-    // Sends the request and shows the message of a reply other than Ok. Abandoned means a
-    // newer click or the window's closing took over: the caller then ends without touching
-    // the window, which may be gone.
-    AccountReply request(SentFields *sent);
+    // The window's request (SignIn or SignUp).
+    virtual void sendRequest(AccountReplied replied) = 0;
+    // Sends the request; once the reply has come, shows the message of a reply other than Ok,
+    // then runs then with the reply and the fields as they were sent. A request that a newer
+    // click took over, or whose window closed, runs nothing.
+    void request(AccountReplied then);
 
     void closeEvent(QCloseEvent *event) override;
 

@@ -196,23 +196,21 @@ void Login::signIn(const SignInFields &fields)
 void Login::sendSignIn(const SignInFields &fields)
 {
     m_sending = fields;
-    SentFields sent;
-    const AccountReply reply = request(&sent);
-    if (reply == AccountReply::Abandoned)
-        return;
-    m_sending.reset();
-    if (reply != AccountReply::Ok)
-        return;
-    // The name that signed in, as the field held it then.
-    context().setSignedInUser(sent.userName);
-    const QPointer<Login> self(this);
-    if (!m_mainFrame.showMainFrame()) {
-        // A broken installation: the user can still close the window or try again.
-        showMessage(Texts::MsgMainFrameMissing);
-        return;
-    }
-    if (self)
-        close();
+    request([this](AccountReply reply, const SentFields &sent) {
+        m_sending.reset();
+        if (reply != AccountReply::Ok)
+            return;
+        // The name that signed in, as the field held it then.
+        context().setSignedInUser(sent.userName);
+        const QPointer<Login> self(this);
+        if (!m_mainFrame.showMainFrame()) {
+            // A broken installation: the user can still close the window or try again.
+            showMessage(Texts::MsgMainFrameMissing);
+            return;
+        }
+        if (self)
+            close();
+    });
 }
 
 void Login::signUpClicked()
@@ -221,9 +219,9 @@ void Login::signUpClicked()
     close();
 }
 
-AccountReply Login::sendRequest(SentFields *sent)
+void Login::sendRequest(AccountReplied replied)
 {
-    return SignIn(context(), *this, sent);
+    SignIn(context(), *this, std::move(replied));
 }
 
 QString Login::userNameText() const

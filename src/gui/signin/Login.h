@@ -45,7 +45,7 @@ signals:
     void signUpRequested();
 
 protected:
-    AccountReply sendRequest(SentFields *sent) override;
+    void sendRequest(AccountReplied replied) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

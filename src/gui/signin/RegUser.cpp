@@ -85,17 +85,18 @@ void RegUser::signUpClicked()
 {
     if (failsFieldCheck())
         return;
-    SentFields sent;
-    if (request(&sent) != AccountReply::Ok)
-        return;
-    // The account that was made: what was sent, not what was typed since.
-    emit signedUp(TrimBlanks(sent.userName), TrimBlanks(sent.password));
-    const QPointer<RegUser> self(this);
-    showMessage(AccountReplyMessage(AccountReply::Ok, AccountRequestKind::SignUpKind));
-    if (!self)
-        return;
-    emit backToSignIn();
-    close();
+    request([this](AccountReply reply, const SentFields &sent) {
+        if (reply != AccountReply::Ok)
+            return;
+        // The account that was made: what was sent, not what was typed since.
+        emit signedUp(TrimBlanks(sent.userName), TrimBlanks(sent.password));
+        const QPointer<RegUser> self(this);
+        showMessage(AccountReplyMessage(AccountReply::Ok, AccountRequestKind::SignUpKind));
+        if (!self)
+            return;
+        emit backToSignIn();
+        close();
+    });
 }
 
 void RegUser::backClicked()
@@ -104,9 +105,9 @@ void RegUser::backClicked()
     close();
 }
 
-AccountReply RegUser::sendRequest(SentFields *sent)
+void RegUser::sendRequest(AccountReplied replied)
 {
-    return SignUp(context(), *this, sent);
+    SignUp(context(), *this, std::move(replied));
 }
 
 QString RegUser::userNameText() const

@@ -42,7 +42,7 @@ signals:
     void backToSignIn();
 
 protected:
-    AccountReply sendRequest(SentFields *sent) override;
+    void sendRequest(AccountReplied replied) override;
 
 private:
     // The first failing field check: shows its message and moves the focus; false if none.

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ScreenMessages.h"
 
+#include "ProxyCredentialsBox.h"
 #include "service/Texts.h"
 
 #include <QDir>
@@ -83,6 +84,15 @@ QString ScreenMessages::savePath(QWidget *parent, const QString &folder, const Q
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.selectedFiles().value(0);
+}
+
+void ScreenMessages::proxyCredentials(QWidget *parent, const QString &proxy,
+                                      ProxyCredentialsProvider::Answer answer)
+{
+    auto *box = new ProxyCredentialsBox(proxy, std::move(answer), parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
 }
 
 } // namespace kelvo

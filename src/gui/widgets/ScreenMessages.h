@@ -16,6 +16,9 @@ public:
     bool question(QWidget *parent, const QString &text, const QString &yes,
                   const QString &no) override;
     QString savePath(QWidget *parent, const QString &folder, const QString &fileName) override;
+    // An application-modal ProxyCredentialsBox, shown and left to answer by itself.
+    void proxyCredentials(QWidget *parent, const QString &proxy,
+                          ProxyCredentialsProvider::Answer answer) override;
 };
 
 // The caption of the save dialog.

@@ -96,14 +96,16 @@ QLineEdit *makeTextBox(QWidget *parent, const QString &accessibleName,
                        const TextBoxOptions &options)
 {
     QLineEdit *box = options.password ? new PasswordBox(parent) : new QLineEdit(parent);
-    box->setMaxLength(MaxUnits);
-    box->setValidator(new CharacterLimit(box));
-    // A text set from outside (the load, the sign-up) is not validated: it is cut to its
-    // first characters instead.
-    QObject::connect(box, &QLineEdit::textChanged, box, [box](const QString &text) {
-        if (characterCount(text) > MaxCharacters)
-            box->setText(firstCharacters(text, MaxCharacters));
-    });
+    if (options.twelveAtMost) {
+        box->setMaxLength(MaxUnits);
+        box->setValidator(new CharacterLimit(box));
+        // A text set from outside (the load, the sign-up) is not validated: it is cut to its
+        // first characters instead.
+        QObject::connect(box, &QLineEdit::textChanged, box, [box](const QString &text) {
+            if (characterCount(text) > MaxCharacters)
+                box->setText(firstCharacters(text, MaxCharacters));
+        });
+    }
     box->setAccessibleName(accessibleName);
     box->setFrame(true);
     if (options.lightGrey) {

@@ -13,7 +13,8 @@ namespace kelvo {
 struct KELVO_GUI_EXPORT TextBoxOptions
 {
     bool password = false;
-    bool lightGrey = true; // back colour light grey 224 with black text
+    bool lightGrey = true;    // back colour light grey 224 with black text
+    bool twelveAtMost = true; // the account windows' limit; other boxes take what is typed
 };
 
 // A text box of the sign-in and sign-up windows: at most 12 characters (an emoji or a Chinese

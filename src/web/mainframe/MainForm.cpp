@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoopLocker>
 #include <QFrame>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -81,7 +82,7 @@ MainForm::MainForm(AppContext &context, BrowserEngine &engine, QWidget *parent,
 
     setCentralWidget(client);
 
-    m_quitNoticeTransfer = new TransferControl(context.cookieJar(), m_newsPanel, transferTimeoutMs);
+    m_quitNoticeTransfer = new TransferControl(context.network(), m_newsPanel, transferTimeoutMs);
     m_quitNoticeTransfer->setObjectName(QStringLiteral("quitNoticeTransfer"));
 
     buildMenu();
@@ -172,7 +173,18 @@ void MainForm::unload()
     // No heartbeat may start beneath the quit notice and hold up the closing.
     if (m_webForm)
         m_webForm->setHeartbeatInterval(0);
-    SendQuitNotice(m_context, *m_quitNoticeTransfer);
+    if (!m_programRuns)
+        m_programRuns = std::make_unique<QEventLoopLocker>();
+    SendQuitNotice(m_context, *m_quitNoticeTransfer, [this] { quitNoticeEnded(); });
+}
+
+void MainForm::quitNoticeEnded()
+{
+    // With the last window closed, the program ends now; with the notice's transfer at its
+    // deadline at the latest.
+    m_programRuns.reset();
+    if (m_deleteAfterNotice)
+        deleteLater();
 }
 
 void MainForm::closeEvent(QCloseEvent *event)
@@ -197,6 +209,9 @@ void MainForm::closeEvent(QCloseEvent *event)
         m_engine.closeProfile();
         m_context.singleInstanceLock().release(Texts::AppTitle);
     }
+    // The frame, and with it the notice's transfer, stays until the notice has ended.
+    m_deleteAfterNotice = testAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_DeleteOnClose, false);
     unload();
     event->accept();
 }

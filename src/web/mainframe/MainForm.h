@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QEventLoopLocker;
 class QFrame;
 class QMdiArea;
 
@@ -23,7 +24,9 @@ class WebForm;
 
 // The main frame after sign-in: the menu bar of the page catalogue, the content view as its
 // only child and the news strip along the bottom edge. It stays maximized, and its closing
-// sends the quit notice.
+// sends the quit notice: the closed frame leaves the screen at once but stays, and keeps the
+// application's event loop running, until the notice has ended; then it goes (when it is to
+// be deleted on close) and the program can end.
 class MainForm : public QMainWindow
 {
     Q_OBJECT
@@ -49,6 +52,7 @@ public:
     [[nodiscard]] LoadResult load();
     bool isLoaded() const { return m_loaded; }
     void keepMaximized();
+    // Sends the quit notice; the frame stays, out of sight, until it has ended.
     void unload();
 
     // A menu choice: the content view shows the item's page of the catalogue.
@@ -71,6 +75,7 @@ protected:
 
 private:
     void buildMenu();
+    void quitNoticeEnded();
 
     AppContext &m_context;
     BrowserEngine &m_engine;
@@ -83,6 +88,9 @@ private:
     WebForm *m_webForm = nullptr;
     bool m_unloading = false;
     bool m_loaded = false;
+    // Held while the quit notice runs: the last window's closing does not end the program then.
+    std::unique_ptr<QEventLoopLocker> m_programRuns;
+    bool m_deleteAfterNotice = false;
 };
 
 } // namespace kelvo

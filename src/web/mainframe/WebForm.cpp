@@ -56,7 +56,7 @@ WebForm::WebForm(AppContext &context, BrowserEngine &engine, QWebEngineProfile *
     m_heartbeatTimer->setObjectName(QStringLiteral("heartbeatTimer"));
     connect(m_heartbeatTimer, &QTimer::timeout, this, &WebForm::onHeartbeatTick);
 
-    m_heartbeatTransfer = new TransferControl(context.cookieJar(), this);
+    m_heartbeatTransfer = new TransferControl(context.network(), this);
     m_heartbeatTransfer->setObjectName(QStringLiteral("heartbeatTransfer"));
 
     addShortcuts();
@@ -126,8 +126,12 @@ int WebForm::heartbeatInterval() const
 
 void WebForm::onHeartbeatTick()
 {
-    // Waits in a local event loop; a tick that comes meanwhile sends nothing.
-    SendHeartbeat(m_context, *m_heartbeatTransfer);
+    // A tick while the last heartbeat still runs sends nothing; the view's closing ends the
+    // one that runs.
+    SendHeartbeat(m_context, *m_heartbeatTransfer, [this](bool answered) {
+        if (answered)
+            emit heartbeatAnswered();
+    });
 }
 
 void WebForm::showStartPage()

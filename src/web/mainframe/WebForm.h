@@ -64,6 +64,11 @@ public:
     void onPageLoaded(const QUrl &url);
     bool answerContextMenu();
 
+signals:
+    // A heartbeat got an answer of any kind from the service (one that failed or timed out
+    // got none): after a silence, a sign that the service is back.
+    void heartbeatAnswered();
+
 protected:
     // The view has no close box of its own: it closes only with the main frame.
     void closeEvent(QCloseEvent *event) override;

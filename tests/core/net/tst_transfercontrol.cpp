@@ -316,17 +316,21 @@ private slots:
         QVERIFY(answering.listen());
         answering.setBody("ok");
 
-        TransferControl transfer(m_jar);
-        TransferResult second;
+        TransferControl transfer(m_session);
+        QSignalSpy reports(&transfer, &TransferControl::finished);
         // A second click arrives while the first request waits: it cancels and starts anew.
-        QTimer::singleShot(100, [&] {
+        QTimer::singleShot(100, &transfer, [&] {
             transfer.cancel();
-            second = transfer.fetch(answering.baseUrl() + "soft.asp");
+            transfer.start(answering.baseUrl() + "soft.asp");
         });
-        const TransferResult first = transfer.fetch(silent.baseUrl() + "soft.asp");
-        QCOMPARE(first.status, TransferStatus::Cancelled);
+        transfer.start(silent.baseUrl() + "soft.asp");
+        QVERIFY(reports.wait(30000));
+        QTest::qWait(200);
+        QCOMPARE(reports.size(), 1); // the first reports nothing
+        const auto second = reports.at(0).at(0).value<TransferResult>();
         QCOMPARE(second.status, TransferStatus::Ok);
         QCOMPARE(second.body, QStringLiteral("ok"));
+        QCOMPARE(silent.requestCount(), 1);
         QVERIFY(!transfer.isBusy());
     }
 
@@ -336,9 +340,77 @@ private slots:
         QVERIFY(server.listen());
         server.setMode(ScriptedHttpServer::Mode::Silent);
         auto *owner = new QObject;
-        auto *transfer = new TransferControl(m_jar, owner);
+        auto *transfer = new TransferControl(m_session, owner);
+        int reports = 0;
+        connect(transfer, &TransferControl::finished, this, [&reports] { ++reports; });
+        transfer->startAfterPendingEvents([&] { return server.baseUrl() + "soft.asp"; });
         QTimer::singleShot(100, [owner] { delete owner; }); // the window closes meanwhile
-        QCOMPARE(transfer->fetch(server.baseUrl() + "soft.asp").status, TransferStatus::Cancelled);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 30000);
+        QCOMPARE(reports, 0);
+    }
+
+    // The address is composed in the next turn, after what was pending at the call: events
+    // posted before it are handled first, those posted after it come later.
+    void deferredStartComposesAfterPendingEvents()
+    {
+        ScriptedHttpServer server;
+        QVERIFY(server.listen());
+        server.setBody("ok");
+        TransferControl transfer(m_session);
+        QString typed = QStringLiteral("before");
+        QMetaObject::invokeMethod(
+            this, [&] { typed = QStringLiteral("pending"); }, Qt::QueuedConnection);
+        QSignalSpy reports(&transfer, &TransferControl::finished);
+        QString composedWith;
+        transfer.startAfterPendingEvents([&] {
+            composedWith = typed;
+            return server.baseUrl() + "soft.asp?uname=" + typed;
+        });
+        QMetaObject::invokeMethod(
+            this, [&] { typed = QStringLiteral("later"); }, Qt::QueuedConnection);
+        QVERIFY(transfer.isBusy()); // from the call on
+        QVERIFY(composedWith.isEmpty());
+        QVERIFY(reports.wait(30000));
+        QCOMPARE(composedWith, QStringLiteral("pending"));
+        QCOMPARE(server.requestLines().value(0),
+                 QByteArray("GET /soft.asp?uname=pending HTTP/1.1"));
+        QVERIFY(!transfer.isBusy());
+    }
+
+    // A cancel, or a newer start, before that turn: the deferred start never composes nor
+    // sends anything.
+    void deferredStartEndsWithACancelOrANewerStart_data()
+    {
+        QTest::addColumn<bool>("newerStart");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("newer start") << true;
+    }
+    void deferredStartEndsWithACancelOrANewerStart()
+    {
+        QFETCH(bool, newerStart);
+        ScriptedHttpServer server;
+        QVERIFY(server.listen());
+        server.setBody("ok");
+        TransferControl transfer(m_session);
+        QSignalSpy reports(&transfer, &TransferControl::finished);
+        int composed = 0;
+        transfer.startAfterPendingEvents([&] {
+            ++composed;
+            return server.baseUrl() + "first.asp";
+        });
+        if (newerStart)
+            transfer.start(server.baseUrl() + "second.asp");
+        else
+            transfer.cancel();
+        QCOMPARE(transfer.isBusy(), newerStart);
+        if (newerStart)
+            QVERIFY(reports.wait(30000));
+        QTest::qWait(300);
+        QCOMPARE(composed, 0);
+        QCOMPARE(reports.size(), newerStart ? 1 : 0);
+        QCOMPARE(server.requestLines(),
+                 newerStart ? QList<QByteArray>{"GET /second.asp HTTP/1.1"} : QList<QByteArray>{});
     }
 
     void cancelWithNothingRunningDoesNothing()

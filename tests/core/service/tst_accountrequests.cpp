@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
+#include "AccountRun.h"
 #include "DemoService.h"
 #include "net/CookieJar.h"
 #include "net/TransferControl.h"
@@ -8,6 +9,7 @@
 #include "service/Addresses.h"
 #include "TestContext.h"
 #include "TestEnvironment.h"
+#include "TransferRun.h"
 
 #include <QtTest>
 
@@ -23,7 +25,7 @@ const QString DemoPassword = QStringLiteral("s3cret-Pw");
 struct Fields : SignInWindow, SignUpWindow
 {
     explicit Fields(const AppContext &context, int timeoutMs = TransferControl::DefaultTimeoutMs)
-        : transfer(context.cookieJar(), nullptr, timeoutMs)
+        : transfer(context.network(), nullptr, timeoutMs)
     {}
     TransferControl &signInTransfer() override { return transfer; }
     TransferControl &signUpTransfer() override { return transfer; }
@@ -89,7 +91,7 @@ private slots:
         Fields fields(m_context);
         fields.uname = uname;
         fields.upass = upass;
-        QCOMPARE(SignIn(m_context, fields), reply);
+        QCOMPARE(test::runSignIn(m_context, fields), reply);
         const test::LoggedRequest request = lastRequest(m_service, "soft.asp");
         QCOMPARE(request.query, "do=login&uname=" + sentName + "&upass=***");
         for (const QString &line : m_service.log())
@@ -102,11 +104,12 @@ private slots:
         fields.uname = QString::fromUtf8(" 股民小王2026 ");
         fields.upass = "pass-123 ";
         fields.uinfo = " 13800000000";
-        QCOMPARE(SignUp(m_context, fields), AccountReply::Ok);
+        QCOMPARE(test::runSignUp(m_context, fields), AccountReply::Ok);
         QCOMPARE(lastRequest(m_service, "soft.asp").query,
                  "do=reg&uname=%B9%C9%C3%F1%D0%A1%CD%F52026&upass=***&uinfo=13800000000");
-        QCOMPARE(SignUp(m_context, fields), AccountReply::Rejected); // the name is taken now
-        QCOMPARE(SignIn(m_context, fields), AccountReply::Ok);
+        QCOMPARE(test::runSignUp(m_context, fields),
+                 AccountReply::Rejected); // the name is taken now
+        QCOMPARE(test::runSignIn(m_context, fields), AccountReply::Ok);
     }
 
     void signUpWhileClosed()
@@ -118,7 +121,7 @@ private slots:
         fields.uname = "newuser1";
         fields.upass = "newpass1";
         fields.uinfo = "qq 12345";
-        QCOMPARE(SignUp(m_context, fields), AccountReply::Closed);
+        QCOMPARE(test::runSignUp(m_context, fields), AccountReply::Closed);
     }
 
     void signInCookieReachesLaterRequests()
@@ -126,10 +129,11 @@ private slots:
         Fields fields(m_context);
         fields.uname = DemoUser;
         fields.upass = DemoPassword;
-        QCOMPARE(SignIn(m_context, fields), AccountReply::Ok);
+        QCOMPARE(test::runSignIn(m_context, fields), AccountReply::Ok);
         QVERIFY(!m_context.cookieJar().cookiesForUrl(QUrl(m_service.baseUrl())).isEmpty());
-        TransferControl page(m_context.cookieJar());
-        const TransferResult result = page.fetch(StampedAddress(m_context, "zaobao.asp"));
+        TransferControl page(m_context.network());
+        const TransferResult result =
+            test::runTransfer(page, StampedAddress(m_context, "zaobao.asp"));
         QCOMPARE(result.status, TransferStatus::Ok);
         QVERIFY2(result.body.contains(DemoUser), "the page greets the signed-in user");
         QVERIFY(lastRequest(m_service, "zaobao.asp").cookie);
@@ -138,15 +142,15 @@ private slots:
     void heartbeatSendsTheUntrimmedName()
     {
         m_context.setSignedInUser(" " + DemoUser);
-        TransferControl heartbeat(m_context.cookieJar());
-        SendHeartbeat(m_context, heartbeat);
+        TransferControl heartbeat(m_context.network());
+        QCOMPARE(test::runHeartbeat(m_context, heartbeat), true);
         QCOMPARE(lastRequest(m_service, "soft.asp").query, "do=lasttime&uname=%20" + DemoUser);
     }
 
     void quitNoticeIsStampedAndNamesNoUser()
     {
-        TransferControl quitNotice(m_context.cookieJar());
-        SendQuitNotice(m_context, quitNotice);
+        TransferControl quitNotice(m_context.network());
+        QVERIFY(test::runQuitNotice(m_context, quitNotice));
         const test::LoggedRequest request = lastRequest(m_service, "quit.asp");
         QVERIFY2(request.query.startsWith("t="), qPrintable(request.query));
         QVERIFY(!request.query.contains(DemoUser));
@@ -193,9 +197,43 @@ private slots:
         m_context.setServiceRoot(root);
         Fields fields(m_context, 800);
         fields.uname = fields.upass = fields.uinfo = "abcdef";
-        QCOMPARE(SignIn(m_context, fields), reply);
-        QCOMPARE(SignUp(m_context, fields),
+        QCOMPARE(test::runSignIn(m_context, fields), reply);
+        QCOMPARE(test::runSignUp(m_context, fields),
                  reply == AccountReply::Rejected ? AccountReply::Rejected : reply);
+    }
+
+    // A second click while the first sign-in waits: the first reports Abandoned at once, the
+    // second its own reply; a window that closes meanwhile hears nothing more.
+    void newerRequestTakesOverAndAGoneControlReportsNothing()
+    {
+        test::ScriptedHttpServer silent;
+        QVERIFY(silent.listen());
+        silent.setMode(test::ScriptedHttpServer::Mode::Silent);
+        test::ScriptedHttpServer replying;
+        QVERIFY(replying.listen());
+        replying.setBody("no");
+        m_context.setServiceRoot(silent.baseUrl());
+        auto fields = std::make_unique<Fields>(m_context);
+        fields->uname = fields->upass = QStringLiteral("abcdef");
+        QList<AccountReply> first, second, third;
+        SignIn(m_context, *fields, [&](AccountReply reply, const SentFields &) { first << reply; });
+        QTRY_COMPARE(silent.requestCount(), 1);
+
+        m_context.setServiceRoot(replying.baseUrl());
+        SignIn(m_context, *fields,
+               [&](AccountReply reply, const SentFields &) { second << reply; });
+        QCOMPARE(first, QList<AccountReply>{AccountReply::Abandoned});
+        QTRY_COMPARE(second, QList<AccountReply>{AccountReply::Rejected});
+        QTRY_COMPARE(silent.openConnections(), 0); // the first one's connection is closed
+
+        m_context.setServiceRoot(silent.baseUrl());
+        SignIn(m_context, *fields, [&](AccountReply reply, const SentFields &) { third << reply; });
+        QTRY_COMPARE(silent.requestCount(), 2);
+        fields.reset(); // the window closes
+        QTest::qWait(300);
+        QVERIFY(third.isEmpty());
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(second.size(), 1);
     }
 
     void heartbeatWhileOneRunsSendsNone()
@@ -204,12 +242,16 @@ private slots:
         QVERIFY(server.listen());
         server.setMode(test::ScriptedHttpServer::Mode::Silent);
         m_context.setServiceRoot(server.baseUrl());
-        TransferControl heartbeat(m_context.cookieJar(), nullptr, 1500);
-        QTimer::singleShot(
-            300, [&] { SendHeartbeat(m_context, heartbeat); }); // the next tick comes early
-        SendHeartbeat(m_context, heartbeat);
+        TransferControl heartbeat(m_context.network(), nullptr, 1500);
+        int earlyReports = 0;
+        QTimer::singleShot(300, [&] { // the next tick comes early
+            SendHeartbeat(m_context, heartbeat, [&](bool) { ++earlyReports; });
+        });
+        QCOMPARE(test::runHeartbeat(m_context, heartbeat), false);
         QCOMPARE(server.requestCount(), 1);
-        SendHeartbeat(m_context, heartbeat); // after the time-out the next tick tries again
+        QCOMPARE(earlyReports, 0);
+        // after the time-out the next tick tries again
+        QCOMPARE(test::runHeartbeat(m_context, heartbeat), false);
         QCOMPARE(server.requestCount(), 2);
     }
 
@@ -226,12 +268,12 @@ private slots:
         server.setTrickleAfter(head.size());
         m_context.setServiceRoot(server.baseUrl());
         m_context.setSignedInUser(QStringLiteral("user1"));
-        TransferControl heartbeat(m_context.cookieJar(), nullptr, 1500);
+        TransferControl heartbeat(m_context.network(), nullptr, 1500);
         QElapsedTimer clock;
         clock.start();
-        SendHeartbeat(m_context, heartbeat);
+        QVERIFY(test::runHeartbeat(m_context, heartbeat));
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-        SendHeartbeat(m_context, heartbeat);
+        QVERIFY(test::runHeartbeat(m_context, heartbeat));
         QCOMPARE(server.requestCount(), 2);
     }
 };

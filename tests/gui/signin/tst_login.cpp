@@ -59,7 +59,9 @@ private slots:
     void typingWhileWaitingDoesNotChangeWhoSignsIn();
     void enterDoesNotSignIn();
     void secondClickEndsFirstSilently();
+    void closingWhileWaitingEndsSilently_data();
     void closingWhileWaitingEndsSilently();
+    void clickReturnsAtOnceAndTheReplyFollows();
     void signUpAreaOpensRegUser();
     void closeBoxEndsProgram();
 
@@ -331,7 +333,7 @@ void TestLogin::rememberedValuesAtSignIn()
         login.toggleRemember();
     login.userNameBox()->setText(DemoUser);
     login.passwordBox()->setText(upass);
-    login.signInClicked();
+    QVERIFY(clickAndWaitForReply(login, [&] { login.signInClicked(); }));
 
     QCOMPARE(boxes.texts(),
              expectedMessage.isEmpty() ? QStringList() : QStringList{expectedMessage});
@@ -348,7 +350,7 @@ void TestLogin::signInOkOpensMainFrame()
     QPointer<Login> login = &openLogin();
     login->userNameBox()->setText(QStringLiteral(" ") + DemoUser);
     login->passwordBox()->setText(DemoPassword);
-    login->signInClicked();
+    QVERIFY(clickAndWaitForReply(*login, [&] { login->signInClicked(); }));
 
     QVERIFY(boxes.texts().isEmpty());
     QCOMPARE(m_fixture.context.signedInUser(), QStringLiteral(" ") + DemoUser); // untrimmed
@@ -393,7 +395,7 @@ void TestLogin::replyMessages()
     login->userNameBox()->setText(QStringLiteral("alice"));
     login->passwordBox()->setText(QStringLiteral("secret"));
     login->toggleRemember();
-    login->signInClicked();
+    QVERIFY(clickAndWaitForReply(*login, [&] { login->signInClicked(); }));
 
     QCOMPARE(server.requestCount(), 1);
     if (message.isEmpty()) {
@@ -420,7 +422,7 @@ void TestLogin::failedTransferShowsUnreachable()
     Login &login = openLogin();
     login.userNameBox()->setText(QStringLiteral("alice"));
     login.passwordBox()->setText(QStringLiteral("secret"));
-    login.signInClicked();
+    QVERIFY(clickAndWaitForReply(login, [&] { login.signInClicked(); }));
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("无法连接服务器，请检查网络后重试！")});
     QVERIFY(login.isVisible());
     QCOMPARE(login.userNameBox()->text(), QStringLiteral("alice"));
@@ -449,7 +451,7 @@ void TestLogin::typingWhileWaitingDoesNotChangeWhoSignsIn()
         QCOMPARE(login->userNameBox()->text(), QStringLiteral(" user1zz"));
         typed = true;
     });
-    login->signInClicked();
+    QVERIFY(clickAndWaitForReply(*login, [&] { login->signInClicked(); }));
     QVERIFY(typed);
     QVERIFY(boxes.texts().isEmpty());
     QVERIFY(mainFrameShown());
@@ -497,16 +499,29 @@ void TestLogin::secondClickEndsFirstSilently()
     });
     QElapsedTimer clock;
     clock.start();
+    QSignalSpy ended(&login, &AccountWindow::requestEnded);
     QTest::mouseClick(login.signInArea(), Qt::LeftButton);
+    QVERIFY(ended.wait(30000));
     QVERIFY(secondDone);
     QVERIFY(clock.elapsed() < 10000); // ended by the second click, not by a time-out
+    QTest::qWait(200);
+    QCOMPARE(ended.size(), 1); // the first reports nothing
     QCOMPARE(replying.requestCount(), 1);
     QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignInRejected}); // the second's only
     QVERIFY(login.isVisible());
 }
 
+void TestLogin::closingWhileWaitingEndsSilently_data()
+{
+    QTest::addColumn<int>(
+        "closeAfterMs"); // -1: in the click's own turn, before the fields are read
+    QTest::newRow("while the reply is awaited") << 300;
+    QTest::newRow("before the fields are read") << -1;
+}
+
 void TestLogin::closingWhileWaitingEndsSilently()
 {
+    QFETCH(int, closeAfterMs);
     ScriptedHttpServer silent;
     QVERIFY(silent.listen());
     silent.setMode(ScriptedHttpServer::Mode::Silent);
@@ -515,15 +530,47 @@ void TestLogin::closingWhileWaitingEndsSilently()
     QPointer<Login> login = &openLogin();
     login->userNameBox()->setText(QStringLiteral("alice"));
     login->passwordBox()->setText(QStringLiteral("secret"));
-    QTimer::singleShot(300, login, [&] { login->close(); });
+    if (closeAfterMs >= 0)
+        QTimer::singleShot(closeAfterMs, login, [&] { login->close(); });
     QElapsedTimer clock;
     clock.start();
     login->signInClicked();
+    if (closeAfterMs < 0)
+        login->close();
+    QTRY_VERIFY_WITH_TIMEOUT(login.isNull(), 10000);
     QVERIFY(clock.elapsed() < 10000);
+    QTest::qWait(300);
     QVERIFY(boxes.texts().isEmpty());
     QVERIFY(!mainFrameShown());
-    deleteClosedWindows();
-    QVERIFY(login.isNull());
+    QCOMPARE(silent.requestCount(), closeAfterMs < 0 ? 0 : 1);
+    QTRY_COMPARE(silent.openConnections(), 0); // the request went with the window
+}
+
+// The click's handler returns before anything is sent; the reply is dealt with later, from
+// the event loop, while the window goes on taking input.
+void TestLogin::clickReturnsAtOnceAndTheReplyFollows()
+{
+    ScriptedHttpServer service;
+    QVERIFY(service.listen());
+    service.setBody("no");
+    m_fixture.context.setServiceRoot(service.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
+    Login &login = openLogin();
+    login.userNameBox()->setText(QStringLiteral("alice"));
+    login.passwordBox()->setText(QStringLiteral("secret"));
+    QSignalSpy ended(&login, &AccountWindow::requestEnded);
+    login.signInClicked();
+    QVERIFY(login.signInTransfer().isBusy());
+    QCOMPARE(service.requestCount(), 0);
+    QVERIFY(boxes.texts().isEmpty());
+    QVERIFY(ended.isEmpty());
+
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.at(0).at(0).value<AccountReply>(), AccountReply::Rejected);
+    QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignInRejected});
+    QCOMPARE(service.requestCount(), 1);
+    QVERIFY(!login.signInTransfer().isBusy());
 }
 
 void TestLogin::signUpAreaOpensRegUser()

@@ -67,6 +67,7 @@ private slots:
     void demoServiceRefusals_data();
     void demoServiceRefusals();
     void failedTransferShowsUnreachable();
+    void eventsPendingAtTheClickComeBeforeTheFieldsAreRead();
     void okFillsFreshLogin();
     void typingWhileWaitingDoesNotChangeTheNewAccount();
     void backShowsFreshLogin();
@@ -293,7 +294,7 @@ void TestRegUser::passingValuesAreSentTrimmed()
     MessageRecorder boxes(m_fixture.context);
     RegUser &form = openRegUser();
     fill(form, uname, upass, cfgPass, uinfo);
-    form.signUpClicked();
+    QVERIFY(clickAndWaitForReply(form, [&] { form.signUpClicked(); }));
     QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignUpRejected});
     QCOMPARE(server.requestLines(),
              QList<QByteArray>{"GET /soft.asp?" + query.toLatin1() + " HTTP/1.1"});
@@ -323,13 +324,13 @@ void TestRegUser::replyMessages()
     RegUser &form = openRegUser();
     const QStringList typed{"newuser", "secret1", "secret1", "12345"};
     fill(form, typed[0], typed[1], typed[2], typed[3]);
-    form.signUpClicked();
+    QVERIFY(clickAndWaitForReply(form, [&] { form.signUpClicked(); }));
     QCOMPARE(boxes.texts(), QStringList{message});
     QCOMPARE(boxTexts(form), typed);
     QVERIFY(form.isVisible());
     QVERIFY(m_fixture.flow.openLogin() == nullptr);
     // A second click sends the same again.
-    form.signUpClicked();
+    QVERIFY(clickAndWaitForReply(form, [&] { form.signUpClicked(); }));
     QCOMPARE(server.requestCount(), 2);
     QCOMPARE(server.requestLines().at(0), server.requestLines().at(1));
 }
@@ -356,7 +357,7 @@ void TestRegUser::demoServiceRefusals()
     MessageRecorder boxes(m_fixture.context);
     RegUser &form = openRegUser();
     fill(form, uname, "secret1", "secret1", "12345");
-    form.signUpClicked();
+    QVERIFY(clickAndWaitForReply(form, [&] { form.signUpClicked(); }));
     QCOMPARE(boxes.texts(), QStringList{message});
     QVERIFY(form.isVisible());
 }
@@ -367,9 +368,30 @@ void TestRegUser::failedTransferShowsUnreachable()
     MessageRecorder boxes(m_fixture.context);
     RegUser &form = openRegUser();
     fill(form, "newuser", "secret1", "secret1", "12345");
-    form.signUpClicked();
+    QVERIFY(clickAndWaitForReply(form, [&] { form.signUpClicked(); }));
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("无法连接服务器，请检查网络后重试！")});
     QCOMPARE(boxTexts(form), (QStringList{"newuser", "secret1", "secret1", "12345"}));
+}
+
+// A key typed just before the click still waits in the event queue when the click is handled:
+// it reaches its box before the request reads the fields.
+void TestRegUser::eventsPendingAtTheClickComeBeforeTheFieldsAreRead()
+{
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.setBody("no");
+    m_fixture.context.setServiceRoot(server.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
+    RegUser &form = openRegUser();
+    fill(form, "abcdef", "123456", "123456", "1");
+    QCoreApplication::postEvent(
+        form.contactBox(),
+        new QKeyEvent(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2")));
+    QVERIFY(clickAndWaitForReply(form, [&] { form.signUpClicked(); }));
+    QCOMPARE(form.contactBox()->text(), QStringLiteral("12"));
+    QCOMPARE(server.requestLines(),
+             QList<QByteArray>{"GET /soft.asp?do=reg&uname=abcdef&upass=123456&uinfo=12 HTTP/1.1"});
+    QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignUpRejected});
 }
 
 void TestRegUser::okFillsFreshLogin()
@@ -392,7 +414,7 @@ void TestRegUser::okFillsFreshLogin()
         QCOMPARE(login->rememberToggle()->text(), RememberMark); // what its load read
         checked = true;
     });
-    form->signUpClicked();
+    QVERIFY(clickAndWaitForReply(*form, [&] { form->signUpClicked(); }));
     QVERIFY(checked);
     QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignUpOk});
     Login *login = m_fixture.flow.openLogin();
@@ -403,7 +425,7 @@ void TestRegUser::okFillsFreshLogin()
 
     // The new account signs in from there.
     boxes.onBox({});
-    login->signInClicked();
+    QVERIFY(clickAndWaitForReply(*login, [&] { login->signInClicked(); }));
     QVERIFY(boxes.texts().size() == 1);
     QVERIFY(mainFrameShown());
     QCOMPARE(m_fixture.context.signedInUser(), QStringLiteral("newuser1"));
@@ -429,7 +451,7 @@ void TestRegUser::typingWhileWaitingDoesNotChangeTheNewAccount()
         }
         typed = true;
     });
-    form->signUpClicked();
+    QVERIFY(clickAndWaitForReply(*form, [&] { form->signUpClicked(); }));
     QVERIFY(typed);
     QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignUpOk});
     Login *login = m_fixture.flow.openLogin();
@@ -483,11 +505,12 @@ void TestRegUser::closingWhileWaitingEndsSilently()
     QElapsedTimer clock;
     clock.start();
     form->signUpClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 10000);
     QVERIFY(clock.elapsed() < 10000);
+    QTest::qWait(300);
     QVERIFY(boxes.texts().isEmpty());
     QVERIFY(m_fixture.flow.openLogin() == nullptr);
-    deleteClosedWindows();
-    QVERIFY(form.isNull());
+    QTRY_COMPARE(silent.openConnections(), 0); // the request went with the window
 }
 
 void TestRegUser::closeBoxEndsProgram()

@@ -4,6 +4,7 @@
 // recorder; this one drives the real modal boxes and the real save dialog, as a person would.
 #include "TestEnvironment.h"
 
+#include "widgets/ProxyCredentialsBox.h"
 #include "widgets/QtTranslations.h"
 #include "widgets/ScreenMessages.h"
 
@@ -12,18 +13,22 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <QWindow>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 using namespace kelvo;
 
@@ -190,6 +195,9 @@ SeenDialog inspectDialog(QWidget *window)
     return seen;
 }
 
+// The answers a question for credentials got: each a user name and password, or nothing.
+using Credentials = std::optional<ProxyCredentials>;
+
 } // namespace
 
 class TestScreenMessages : public QObject
@@ -209,8 +217,16 @@ private slots:
     void saveDialog();
     void saveDialogAnswers_data();
     void saveDialogAnswers();
+    void proxyCredentialsBox();
+    void proxyCredentialsAnswers_data();
+    void proxyCredentialsAnswers();
+    void proxyCredentialsBoxGoneUnanswered();
 
 private:
+    // Asks for a proxy's credentials and waits for the box to come up on the screen.
+    ProxyCredentialsBox *askForCredentials(QWidget *parent, const QString &proxy,
+                                           std::shared_ptr<QList<Credentials>> answers);
+
     ScreenMessages m_messages;
     QWidget m_window;
 };
@@ -454,6 +470,129 @@ void TestScreenMessages::saveDialogAnswers()
     QVERIFY(pressed);
     QCOMPARE(path, saved ? QDir(folder.path()).filePath(name) : QString());
     QVERIFY(QDir(folder.path()).isEmpty()); // choosing a path writes nothing yet
+}
+
+ProxyCredentialsBox *
+TestScreenMessages::askForCredentials(QWidget *parent, const QString &proxy,
+                                      std::shared_ptr<QList<Credentials>> answers)
+{
+    m_messages.proxyCredentials(parent, proxy,
+                                [answers](Credentials given) { answers->append(given); });
+    // The call does not wait for the box.
+    if (!answers->isEmpty())
+        return nullptr;
+    ProxyCredentialsBox *box = nullptr;
+    const bool up = QTest::qWaitFor(
+        [&] {
+            box = qobject_cast<ProxyCredentialsBox *>(QApplication::activeModalWidget());
+            return box && box->windowHandle() && box->windowHandle()->isExposed();
+        },
+        10000);
+    return up ? box : nullptr;
+}
+
+// The proxy's box: the program's title, the proxy named in its text (never as markup), the
+// two fields with their labels, the password masked, 确定 and 取消, in front of its window.
+void TestScreenMessages::proxyCredentialsBox()
+{
+    auto answers = std::make_shared<QList<Credentials>>();
+    const QString proxy = QStringLiteral("<b>proxy</b>.example:3128");
+    QPointer<ProxyCredentialsBox> box = askForCredentials(&m_window, proxy, answers);
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), ProgramTitle);
+    QCOMPARE(box->textLabel()->text(),
+             QStringLiteral("代理服务器 <b>proxy</b>.example:3128 要求登录，请输入用户名和密码："));
+    QCOMPARE(box->textLabel()->textFormat(), Qt::PlainText);
+    QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(box->parentWidget(), &m_window);
+    const auto *form = box->findChild<QFormLayout *>();
+    QVERIFY(form);
+    const auto labelOf = [form](QWidget *field) {
+        const auto *label = qobject_cast<QLabel *>(form->labelForField(field));
+        return label ? label->text() : QString();
+    };
+    QCOMPARE(labelOf(box->userNameBox()), QStringLiteral("用户名"));
+    QCOMPARE(labelOf(box->passwordBox()), QStringLiteral("密码"));
+    QCOMPARE(box->userNameBox()->echoMode(), QLineEdit::Normal);
+    QCOMPARE(box->passwordBox()->echoMode(), QLineEdit::Password);
+    QCOMPARE(box->passwordBox()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                    box->passwordBox()),
+             int('*'));
+    QStringList buttons;
+    for (QAbstractButton *button : box->buttons()->buttons())
+        buttons << button->text();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("确定"), QStringLiteral("取消")}));
+    QCOMPARE(box->focusWidget(), box->userNameBox());
+    // Longer than the account windows' twelve characters.
+    QTest::keyClicks(box->userNameBox(), QStringLiteral("domain\\a.long.user"));
+    QCOMPARE(box->userNameBox()->text(), QStringLiteral("domain\\a.long.user"));
+    QVERIFY(answers->isEmpty());
+    box->reject();
+    QTRY_VERIFY(box.isNull());
+    QCOMPARE(answers->size(), 1);
+}
+
+void TestScreenMessages::proxyCredentialsAnswers_data()
+{
+    QTest::addColumn<QString>("how"); // "确定", "取消", "Enter", "Escape" or "close box"
+    QTest::addColumn<bool>("given");
+    QTest::newRow("确定") << "确定" << true;
+    QTest::newRow("enter") << "Enter" << true;
+    QTest::newRow("取消") << "取消" << false;
+    QTest::newRow("escape") << "Escape" << false;
+    QTest::newRow("close box") << "close box" << false;
+}
+
+// What was typed for 确定 (and Enter), nothing for the other ways out; once, and the box goes.
+void TestScreenMessages::proxyCredentialsAnswers()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, given);
+    auto answers = std::make_shared<QList<Credentials>>();
+    QPointer<ProxyCredentialsBox> box =
+        askForCredentials(&m_window, QStringLiteral("127.0.0.1:3128"), answers);
+    QVERIFY(box);
+    QTest::keyClicks(box->userNameBox(), QStringLiteral("bob"));
+    QTest::keyClicks(box->passwordBox(), QStringLiteral("s@cret "));
+    box->passwordBox()->insert(QStringLiteral("中")); // typed through an input method
+    if (how == QLatin1String("Enter") || how == QLatin1String("Escape")) {
+        QTest::keyClick(box->passwordBox(),
+                        how == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Escape);
+    } else if (how == QLatin1String("close box")) {
+        box->close(); // what the window manager's close box sends
+    } else {
+        for (QAbstractButton *button : box->buttons()->buttons())
+            if (button->text() == how)
+                QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QTRY_VERIFY(box.isNull());
+    QTest::qWait(50);
+    QCOMPARE(answers->size(), 1);
+    if (given) {
+        QVERIFY(answers->first().has_value());
+        QCOMPARE(answers->first()->user, QStringLiteral("bob"));
+        QCOMPARE(answers->first()->password, QStringLiteral("s@cret 中"));
+    } else {
+        QVERIFY(!answers->first().has_value());
+    }
+}
+
+// A box whose window goes while it is up answers as 取消 would, so that the question can be
+// asked again.
+void TestScreenMessages::proxyCredentialsBoxGoneUnanswered()
+{
+    auto *window = new QWidget;
+    window->resize(300, 200);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto answers = std::make_shared<QList<Credentials>>();
+    QPointer<ProxyCredentialsBox> box =
+        askForCredentials(window, QStringLiteral("127.0.0.1:3128"), answers);
+    QVERIFY(box);
+    delete window;
+    QVERIFY(box.isNull());
+    QCOMPARE(answers->size(), 1);
+    QVERIFY(!answers->first().has_value());
 }
 
 int main(int argc, char *argv[])

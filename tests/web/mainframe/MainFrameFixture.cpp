@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "MainFrameFixture.h"
 
+#include "AccountRun.h"
 #include "AppContext.h"
 #include "browser/BrowserView.h"
 #include "net/TransferControl.h"
@@ -22,7 +23,7 @@ class FieldsWindow : public SignInWindow, public SignUpWindow
 {
 public:
     FieldsWindow(AppContext &context, const QString &user, const QString &password)
-        : m_inet(context.cookieJar()), m_user(user), m_password(password)
+        : m_inet(context.network()), m_user(user), m_password(password)
     {}
     TransferControl &signInTransfer() override { return m_inet; }
     TransferControl &signUpTransfer() override { return m_inet; }
@@ -52,9 +53,9 @@ bool MainFrameFixture::start()
 bool MainFrameFixture::signIn(const QString &user, const QString &password)
 {
     FieldsWindow window(context, user, password);
-    if (user != User && SignUp(context, window) != AccountReply::Ok)
+    if (user != User && runSignUp(context, window) != AccountReply::Ok)
         return false;
-    if (SignIn(context, window) != AccountReply::Ok)
+    if (runSignIn(context, window) != AccountReply::Ok)
         return false;
     context.setSignedInUser(user);
     return true;

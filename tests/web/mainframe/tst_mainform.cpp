@@ -327,10 +327,11 @@ void TestMainForm::secondCloseWhileWaitingSendsNoSecondNotice()
         rawAccepted = raw.isAccepted();
     });
     QVERIFY(form->close());
+    // The frame stays, out of sight, until the notice has ended: the second close came to it.
+    QTRY_VERIFY(m_form.isNull());
     QVERIFY(secondCame);
     QVERIFY(!rawAccepted);
     QVERIFY2(turns >= 20, qPrintable(QString::number(turns))); // the window kept running
-    QTRY_VERIFY(m_form.isNull());
     QCOMPARE(slow.requestCount(), 1);
     QVERIFY(slow.requestLines().first().startsWith("GET /quit.asp?t="));
 }

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
+#include "AccountRun.h"
 #include "browser/BrowserPage.h"
 #include "browser/BrowserProfile.h"
 #include "browser/BrowserView.h"
@@ -9,6 +10,7 @@
 #include "MainFrameFixture.h"
 #include "MessageRecorder.h"
 #include "net/CookieJar.h"
+#include "net/TransferControl.h"
 #include "ScriptedHttpServer.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
@@ -60,6 +62,8 @@ private slots:
     void servicePageBindsWhereverThePreconnectPageWas();
     void heartbeatEveryTenSecondsOnceIntervalIsSet();
     void heartbeatKeepsWindowResponsiveWhenServiceHangs();
+    void heartbeatAnsweredOnlyWhenTheServiceAnswers_data();
+    void heartbeatAnsweredOnlyWhenTheServiceAnswers();
     void cookieOfLaterSignInReachesPages();
     void cookieSetByPageReachesAccountRequests();
     void unreachableServiceShowsNoticeAndNextChoiceRetries();
@@ -410,6 +414,41 @@ void TestWebForm::heartbeatKeepsWindowResponsiveWhenServiceHangs()
     QVERIFY2(turnsDuringWait >= 10, qPrintable(QString::number(turnsDuringWait)));
 }
 
+void TestWebForm::heartbeatAnsweredOnlyWhenTheServiceAnswers_data()
+{
+    QTest::addColumn<QString>("service"); // "demo", "error page" or "closed"
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("the service answers") << "demo" << true;
+    // Any answer counts, even a page of an error: the service is there.
+    QTest::newRow("an error page") << "error page" << true;
+    QTest::newRow("nothing listens") << "closed" << false;
+}
+
+void TestWebForm::heartbeatAnsweredOnlyWhenTheServiceAnswers()
+{
+    QFETCH(QString, service);
+    QFETCH(bool, answered);
+    test::ScriptedHttpServer scripted;
+    QVERIFY(scripted.listen());
+    if (service == QLatin1String("demo"))
+        m_fixture.context.setServiceRoot(m_fixture.service.baseUrl());
+    else if (service == QLatin1String("closed"))
+        m_fixture.context.setServiceRoot(test::closedLoopbackRoot());
+    else
+        m_fixture.context.setServiceRoot(scripted.baseUrl());
+    scripted.setResponse("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\n\r\nerror");
+
+    QPointer<WebForm> view = newView();
+    TransferControl *transfer = &view->heartbeatTransfer();
+    QSignalSpy answers(view.data(), &WebForm::heartbeatAnswered);
+    view->onHeartbeatTick();
+    QVERIFY(transfer->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!transfer->isBusy(), 30000);
+    QTest::qWait(100);
+    QCOMPARE(answers.size(), answered ? 1 : 0);
+    delete view;
+}
+
 void TestWebForm::cookieOfLaterSignInReachesPages()
 {
     // The profile exists already: the new session cookie must reach it as it arrives.
@@ -435,7 +474,7 @@ void TestWebForm::cookieSetByPageReachesAccountRequests()
     QVERIFY(test::waitForLoad(browser));
     QTRY_VERIFY(!m_fixture.context.cookieJar().allCookies().isEmpty());
     m_fixture.service.clearLog();
-    SendHeartbeat(m_fixture.context, m_view->heartbeatTransfer());
+    QVERIFY(test::runHeartbeat(m_fixture.context, m_view->heartbeatTransfer()));
     const QList<test::LoggedRequest> beats = loggedRequests(m_fixture.service, "soft.asp");
     QCOMPARE(beats.size(), 1);
     QVERIFY(beats.first().cookie);
