@@ -33,6 +33,18 @@ public:
     {
         return m_recorder.choosePath({folder, fileName});
     }
+    PageDialogAnswer pageDialog(QWidget *, PageDialogKind kind, const QString &text,
+                                const QString &defaultText) override
+    {
+        const bool alert = kind == PageDialogKind::Alert;
+        const QStringList buttons = alert ? QStringList{Texts::OkButton}
+                                          : QStringList{Texts::OkButton, Texts::CancelButton};
+        const MessageBoxCall call{MessageBoxCall::Page, text, Texts::PageDialogCaption, buttons,
+                                  buttons.last()};
+        m_recorder.record(call);
+        const bool ok = m_recorder.answer(call) == Texts::OkButton;
+        return {ok, ok && kind == PageDialogKind::Prompt ? defaultText : QString()};
+    }
 
 private:
     MessageRecorder &m_recorder;

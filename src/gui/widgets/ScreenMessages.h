@@ -16,6 +16,8 @@ public:
     bool question(QWidget *parent, const QString &text, const QString &yes,
                   const QString &no) override;
     QString savePath(QWidget *parent, const QString &folder, const QString &fileName) override;
+    PageDialogAnswer pageDialog(QWidget *parent, PageDialogKind kind, const QString &text,
+                                const QString &defaultText) override;
 };
 
 // The caption of the save dialog.

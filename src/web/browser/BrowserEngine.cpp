@@ -25,8 +25,6 @@
 namespace kelvo {
 namespace {
 
-Q_LOGGING_CATEGORY(lcBrowser, "kelvo.browser")
-
 // Held by the copy whose sign-in window warms the persistent profile, until that lets go of it:
 // a second copy at its sign-in window keeps off the profile, and a copy that signs in opens it
 // only after the warm one has let go.
