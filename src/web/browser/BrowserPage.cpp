@@ -171,8 +171,11 @@ void BrowserPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
     if (!isWebAddress(url))
         return;
     // A missing page (an HTTP status) is shown as the service sent it; only an address that
-    // could not be reached at all gets the notice.
-    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+    // could not be reached at all gets the notice. A proxy that still asks for credentials
+    // (407) kept the service out of reach: its own page is not the service's.
+    constexpr int ProxyAuthenticationRequired = 407;
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
+        info.errorCode() != ProxyAuthenticationRequired) {
         qCDebug(lcBrowser).noquote()
             << loggedAddress(url) << "answered with status" << info.errorCode();
         return;

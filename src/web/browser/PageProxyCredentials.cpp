@@ -50,14 +50,18 @@ void PageProxyCredentials::answer(const QUrl &url, QAuthenticator *authenticator
         << "the proxy" << proxyHost << "asks for credentials for" << loggedAddress(url);
     ProxyCredentialsKeeper &keeper = m_session.proxyCredentials();
     if (const QString name = knownName(proxyHost); !name.isEmpty()) {
-        if (!m_given.contains(name)) {
-            if (const auto given = keeper.known(name)) {
-                m_given.insert(name);
-                authenticator->setUser(given->user);
-                authenticator->setPassword(given->password);
-                return;
-            }
-        } else {
+        const auto known = keeper.known(name);
+        const auto given = m_given.constFind(name);
+        const bool givenAlready = known && given != m_given.cend() && given->user == known->user &&
+                                  given->password == known->password;
+        if (known && !givenAlready) {
+            m_given.insert(name, *known);
+            authenticator->setUser(known->user);
+            authenticator->setPassword(known->password);
+            return;
+        }
+        if (givenAlready) {
+            // Asked again within the same load: the proxy refused them.
             qCWarning(lcBrowser).noquote() << "the proxy" << name << "refused the credentials";
             keeper.forget(name);
         }

@@ -2,8 +2,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "net/ProxyCredentials.h"
+
+#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 class QAuthenticator;
@@ -41,7 +43,7 @@ private:
     void askFor(const QString &name);
 
     NetworkSession &m_session;
-    QSet<QString> m_given; // proxies given credentials during this load
+    QHash<QString, ProxyCredentials> m_given; // what went to each proxy during this load
     bool m_asking = false;
 };
 
