@@ -3,12 +3,28 @@
 #pragma once
 
 #include "net/ProxyCredentials.h"
+#include "service/Texts.h"
 
 #include <QString>
 
 class QWidget;
 
 namespace kelvo {
+
+// What a page's script asks for: alert() shows a text with OK; confirm() asks OK or Cancel;
+// prompt() asks for a line of text, OK or Cancel.
+enum class PageDialogKind
+{
+    Alert,
+    Confirm,
+    Prompt,
+};
+
+struct PageDialogAnswer
+{
+    bool accepted = false; // OK (an alert's only button counts as OK)
+    QString text;          // a prompt's line, as the user left it
+};
 
 // The modal boxes of the program, in front of a window. kelvo_gui presents them on the screen;
 // tests answer them instead of a person.
@@ -37,6 +53,24 @@ public:
         (void)parent;
         (void)proxy;
         answer(std::nullopt);
+    }
+    // A box that a page's script asks for, under a caption of its own (Texts::PageDialogCaption)
+    // with OK and Cancel; the page's text is shown as plain text, never read as markup. Escape
+    // and the close box cancel. Presenters that show no such box of their own answer through
+    // message() and question(), a prompt as cancelled.
+    virtual PageDialogAnswer pageDialog(QWidget *parent, PageDialogKind kind, const QString &text,
+                                        const QString &defaultText)
+    {
+        switch (kind) {
+        case PageDialogKind::Alert:
+            message(parent, text);
+            return {true, {}};
+        case PageDialogKind::Confirm:
+            return {question(parent, text, Texts::OkButton, Texts::CancelButton), {}};
+        case PageDialogKind::Prompt:
+            break;
+        }
+        return {false, defaultText};
     }
 };
 

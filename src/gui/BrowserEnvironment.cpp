@@ -9,8 +9,6 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
-#include <algorithm>
-
 #include <unistd.h>
 
 namespace kelvo {
@@ -48,24 +46,36 @@ QByteArray rendererOf(QOpenGLContext *context)
     return renderer;
 }
 
-// A GPU or GL flag of the user's, but --disable-gpu: that one asks for no OpenGL at all.
-bool asksForOpenGL(const QByteArray &flags)
+// The user's QTWEBENGINE_CHROMIUM_FLAGS, read the one way both decisions use: a flag that
+// names an OpenGL (--use-gl=…) asks for OpenGL whatever else stands there; a GPU flag
+// (--ignore-gpu-blocklist, --enable-gpu-rasterization) asks for it unless --disable-gpu turns
+// the GPU off, which Chromium puts above every other GPU flag.
+bool userFlagsAskForOpenGL()
 {
-    const QList<QByteArray> list = flags.split(' ');
-    return std::any_of(list.begin(), list.end(), [](const QByteArray &flag) {
-        return flag != "--disable-gpu" && (flag.contains("-gpu") || flag.contains("-gl"));
-    });
+    bool gpuOff = false;
+    bool gpu = false;
+    bool gl = false;
+    const QList<QByteArray> flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").simplified().split(' ');
+    for (const QByteArray &flag : flags) {
+        const qsizetype equals = flag.indexOf('=');
+        const QByteArray name = equals < 0 ? flag : flag.left(equals);
+        if (name == "--disable-gpu")
+            gpuOff = true;
+        else if (name.contains("-gl"))
+            gl = true;
+        else if (name.contains("-gpu"))
+            gpu = true;
+    }
+    return gl || (gpu && !gpuOff);
 }
 
 } // namespace
 
 bool browserDrawsInSoftware(QOpenGLContext *shareContext)
 {
-    // Qt Quick's backend is the user's, or a GPU flag other than --disable-gpu asks for the GPU
-    // (Qt WebEngine turns it off under every Qt Quick backend but the default one).
-    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ||
-        (flags.contains("-gpu") && !flags.split(' ').contains("--disable-gpu")))
+    // Qt Quick's backend is the user's, or the user's flags ask for OpenGL (Qt WebEngine turns
+    // it off under every Qt Quick backend but the default one).
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || userFlagsAskForOpenGL())
         return false;
     // No context at all: the browser draws in software whatever we say.
     return !shareContext || !shareContext->isValid() ||
@@ -75,8 +85,7 @@ bool browserDrawsInSoftware(QOpenGLContext *shareContext)
 bool browserMayUseOpenGL(const QString &deviceFolder)
 {
     const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
-    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if ((!backend.isEmpty() && backend != "software") || asksForOpenGL(flags) ||
+    if ((!backend.isEmpty() && backend != "software") || userFlagsAskForOpenGL() ||
         !qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         return true;
     if (QFileInfo::exists(deviceFolder + QStringLiteral("/nvidiactl")))

@@ -19,13 +19,15 @@ KELVO_GUI_EXPORT void prepareBrowserEnvironment();
 // browser and Qt Quick are to draw with their own software paths, which look the same and take a
 // fraction of the memory. So they do where that context is a software rasterizer (a machine
 // without a GPU, a virtual display) or was never made, unless the user chose otherwise in the
-// environment (QT_QUICK_BACKEND, or a GPU flag in QTWEBENGINE_CHROMIUM_FLAGS). It changes
+// environment (QT_QUICK_BACKEND, or QTWEBENGINE_CHROMIUM_FLAGS that ask for OpenGL, as
+// browserMayUseOpenGL reads them). It changes
 // nothing: the caller asks Qt Quick for its software backend, which Qt WebEngine follows.
 KELVO_GUI_EXPORT bool browserDrawsInSoftware(QOpenGLContext *shareContext);
 
 // Whether the browser's OpenGL could be more than a software rasterizer: the machine has a
 // graphics driver's device (DRI, NVIDIA's own) in deviceFolder, or the user chose a Qt Quick
-// backend, Chromium GPU or GL flags (but --disable-gpu) or a GL integration of their own.
+// backend, a GL integration of their own or Chromium flags that ask for OpenGL: one that names
+// an OpenGL (--use-gl=…), or a GPU flag while --disable-gpu does not turn the GPU off.
 KELVO_GUI_EXPORT bool browserMayUseOpenGL(const QString &deviceFolder = QStringLiteral("/dev"));
 
 // Made in main() before QApplication: where the browser may use no OpenGL but a software

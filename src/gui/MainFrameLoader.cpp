@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QTimer>
@@ -25,6 +26,11 @@ Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
 QT_END_NAMESPACE
 
 namespace kelvo {
+namespace {
+
+Q_LOGGING_CATEGORY(lcModule, "kelvo.module", QtWarningMsg)
+
+} // namespace
 
 void endProgramAtOnce()
 {
@@ -81,16 +87,28 @@ bool MainFrameLoader::load()
     // Everything the module needs is resolved now, so a mismatch fails here and not halfway
     // through the main frame's load.
     library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!library->load())
+    if (!library->load()) {
+        qCWarning(lcModule).noquote()
+            << "the main frame module cannot be loaded:" << library->errorString();
         return false;
+    }
     const auto entry =
         reinterpret_cast<KelvoMainFrameEntry>(library->resolve(KELVO_MAINFRAME_ENTRY));
-    std::unique_ptr<MainFrameModuleInterface> module(
-        entry ? entry(MainFrameInterfaceVersion, m_context) : nullptr);
-    if (!module) {
+    if (!entry) {
+        qCWarning(lcModule).noquote() << "the main frame module" << library->fileName()
+                                      << "has no entry" << KELVO_MAINFRAME_ENTRY;
         library->unload();
         return false;
     }
+    std::unique_ptr<MainFrameModuleInterface> module(entry(MainFrameInterfaceVersion, m_context));
+    if (!module) {
+        qCWarning(lcModule).noquote()
+            << "the main frame module" << library->fileName() << "refused interface version"
+            << MainFrameInterfaceVersion << "(built for another version)";
+        library->unload();
+        return false;
+    }
+    qCDebug(lcModule).noquote() << "main frame module loaded from" << library->fileName();
     m_library = std::move(library);
     m_module = std::move(module);
     return true;

@@ -1,16 +1,23 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
 // The main frame module's entry: the one symbol it exports.
+#include "AppContext.h"
 #include "browser/BrowserEngine.h"
 #include "browser/BrowserProfile.h"
 #include "BrowserEnvironment.h"
+#include "lock/SingleInstanceLock.h"
 #include "mainframe/MainForm.h"
 #include "MainFrameInterface.h"
+#include "service/Texts.h"
 
+#include <QEventLoopLocker>
+#include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
+
+#include <memory>
 
 QT_BEGIN_NAMESPACE
 // QtGui's shared context (private, exported), which the loader made before loading the module.
@@ -18,6 +25,8 @@ Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
 QT_END_NAMESPACE
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcModule, "kelvo.module", QtWarningMsg)
 
 using kelvo::AppContext;
 using kelvo::BrowserEngine;
@@ -46,15 +55,35 @@ public:
     {
         if (!m_frame)
             makeFrame();
-        if (!m_frame->isLoaded() && m_frame->load() == MainForm::LoadResult::AnotherCopyRuns)
+        if (m_frame->isLoaded())
+            return shown();
+        // The name before the profile: a copy whose sign-in window warmed the profile lets go
+        // of it once it sees the name held, and the frame's load (which finds the name taken
+        // already) opens the profile after that. Another copy's name ends this one in the load.
+        if (m_context.singleInstanceLock().take(kelvo::Texts::AppTitle) ==
+                kelvo::SingleInstanceLock::Result::HeldElsewhere &&
+            m_frame->load() == MainForm::LoadResult::AnotherCopyRuns)
             return kelvo::MainFrameShown::AnotherCopyRuns;
+        // While the other copy lets go, the sign-in window has closed and no window is on the
+        // screen: the program waits for its frame instead of ending.
+        auto waiting = std::make_shared<QEventLoopLocker>();
+        engine().whenProfileReady(m_frame, [this, waiting] {
+            // The name is this copy's: the load runs to its end.
+            if (m_frame->isLoaded() || m_frame->load() == MainForm::LoadResult::Loaded)
+                shown();
+        });
+        return kelvo::MainFrameShown::Shown;
+    }
+
+private:
+    kelvo::MainFrameShown shown()
+    {
         m_frame->show();
         // The frame holds the profile now.
         engine().endWarmUp();
         return kelvo::MainFrameShown::Shown;
     }
 
-private:
     BrowserEngine &engine()
     {
         if (!m_engine) {
@@ -92,11 +121,17 @@ private:
 extern "C" Q_DECL_EXPORT kelvo::MainFrameModuleInterface *
 kelvo_mainframe_entry(int version, kelvo::AppContext &context)
 {
-    if (version != kelvo::MainFrameInterfaceVersion)
+    if (version != kelvo::MainFrameInterfaceVersion) {
+        qCWarning(lcModule) << "the program asks for interface version" << version
+                            << "of the main frame module, which is built for version"
+                            << kelvo::MainFrameInterfaceVersion;
         return nullptr;
+    }
     // Before the browser's first object. Asked of Qt Quick, not put in the environment, which
     // every program that the desktop opens from here would inherit.
-    if (kelvo::browserDrawsInSoftware(qt_gl_global_share_context()))
+    if (kelvo::browserDrawsInSoftware(qt_gl_global_share_context())) {
+        qCDebug(lcModule) << "the browser draws in software";
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
     return new MainFrameModule(context);
 }

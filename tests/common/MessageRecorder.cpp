@@ -38,6 +38,18 @@ public:
     {
         answer(m_recorder.giveCredentials(proxy));
     }
+    PageDialogAnswer pageDialog(QWidget *, PageDialogKind kind, const QString &text,
+                                const QString &defaultText) override
+    {
+        const bool alert = kind == PageDialogKind::Alert;
+        const QStringList buttons = alert ? QStringList{Texts::OkButton}
+                                          : QStringList{Texts::OkButton, Texts::CancelButton};
+        const MessageBoxCall call{MessageBoxCall::Page, text, Texts::PageDialogCaption, buttons,
+                                  buttons.last()};
+        m_recorder.record(call);
+        const bool ok = m_recorder.answer(call) == Texts::OkButton;
+        return {ok, ok && kind == PageDialogKind::Prompt ? defaultText : QString()};
+    }
 
 private:
     MessageRecorder &m_recorder;

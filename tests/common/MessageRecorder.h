@@ -26,12 +26,13 @@ struct MessageBoxCall
         Message,
         Information,
         Question,
+        Page, // a page's alert, confirm or prompt: OK only, or OK and Cancel
     };
     Kind kind = Message;
     QString text;
     QString caption;
-    QStringList buttons;   // a question's: yes, then no
-    QString defaultButton; // a question's no
+    QStringList buttons;   // a question's: yes, then no; a page's: OK (then Cancel)
+    QString defaultButton; // a question's no; a page's Cancel (an alert's OK)
 };
 
 struct SaveDialogCall

@@ -69,8 +69,7 @@ BrowserStart startProgram(const QByteArray &backend, const QByteArray &flags)
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QString::fromLatin1(backend));
     if (!flags.isEmpty())
         env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QString::fromLatin1(flags));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"),
-               QStringLiteral("qt.webenginecontext.info=true"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.webenginecontext.info=true"));
     QProcess copy;
     copy.setProcessEnvironment(env);
     copy.setReadChannel(QProcess::StandardError);
@@ -236,6 +235,39 @@ private slots:
             qputenv(setting.left(at).constData(), setting.mid(at + 1));
         }
         QCOMPARE(browserMayUseOpenGL(dev.path()), mayUseOpenGL);
+    }
+
+    // Whether Qt keeps its OpenGL and whether the module asks for software drawing are one
+    // reading of the user's flags: where no device and no context decide, OpenGL stays on
+    // exactly where the browser is not put to software.
+    void flagsReadAlikeForBothChoices_data()
+    {
+        QTest::addColumn<QByteArray>("flags");
+        QTest::addColumn<bool>("asksForOpenGL");
+        QTest::newRow("none") << QByteArray() << false;
+        QTest::newRow("about something else") << QByteArray("--lang=zh-CN") << false;
+        QTest::newRow("the GPU off") << QByteArray("--disable-gpu") << false;
+        QTest::newRow("the GPU asked for") << QByteArray("--ignore-gpu-blocklist") << true;
+        QTest::newRow("the GPU off, then a GPU flag")
+            << QByteArray("--disable-gpu --ignore-gpu-blocklist") << false;
+        QTest::newRow("a GPU flag, then the GPU off")
+            << QByteArray("--enable-gpu-rasterization --lang=zh-CN --disable-gpu") << false;
+        QTest::newRow("an OpenGL named") << QByteArray("--use-gl=egl") << true;
+        QTest::newRow("the GPU off but an OpenGL named")
+            << QByteArray("--disable-gpu --use-gl=egl") << true;
+        QTest::newRow("tabs and doubled blanks")
+            << QByteArray("  --lang=zh-CN\t--ignore-gpu-blocklist  ") << true;
+        QTest::newRow("the GPU off among tabs")
+            << QByteArray("--ignore-gpu-blocklist\t--disable-gpu") << false;
+    }
+    void flagsReadAlikeForBothChoices()
+    {
+        QFETCH(QByteArray, flags);
+        QFETCH(bool, asksForOpenGL);
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        QTemporaryDir noDevices;
+        QCOMPARE(browserMayUseOpenGL(noDevices.path()), asksForOpenGL);
+        QCOMPARE(browserDrawsInSoftware(nullptr), !asksForOpenGL);
     }
 
     void openGLSwitchLeavesNothingBehind()

@@ -1,16 +1,21 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
 // Qt WebEngine's own texts that a user meets in the program's pages, in Chinese as the
-// program's own texts are: a page's alert and the browser's context menu.
+// program's own texts are: a page's boxes (alert, confirm, prompt) and the browser's context
+// menu.
 #include "browser/BrowserEngine.h"
 #include "browser/BrowserView.h"
 #include "BrowserEnvironment.h"
+#include "service/Texts.h"
 #include "TestContext.h"
 #include "TestEnvironment.h"
 #include "widgets/QtTranslations.h"
+#include "widgets/ScreenMessages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
@@ -38,6 +43,8 @@ class TestPageTexts : public QObject
 private slots:
     void initTestCase();
     void alertCaption();
+    void pageBoxes_data();
+    void pageBoxes();
     void contextMenuActions_data();
     void contextMenuActions();
 
@@ -52,6 +59,8 @@ private:
 void TestPageTexts::initTestCase()
 {
     QCOMPARE(installQtTranslations(*qApp), QtCatalogues);
+    // The program's own boxes, on the screen.
+    m_context.setMessagePresenter(std::make_unique<ScreenMessages>());
     m_view = std::make_unique<BrowserView>(m_engine, &m_profile);
     m_view->resize(400, 300);
     m_view->show();
@@ -85,11 +94,97 @@ void TestPageTexts::alertCaption()
     // The page goes on once the box is closed.
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
     QCOMPARE(buttons, QStringList{QStringLiteral("确定")});
-    QEXPECT_FAIL("",
-                 "Qt WebEngine's widgets write this caption in English, untranslated: only the "
-                 "program's page can give its alert a caption of its own",
-                 Continue);
     QVERIFY2(hasChinese(caption) && !caption.contains(QLatin1String("Alert")), qPrintable(caption));
+}
+
+void TestPageTexts::pageBoxes_data()
+{
+    QTest::addColumn<QString>("call");   // the script's call; what it returns becomes the title
+    QTest::addColumn<QString>("text");   // what the page says, markup and all
+    QTest::addColumn<QString>("typed");  // into a prompt's line, before the button
+    QTest::addColumn<QString>("button"); // pressed
+    QTest::addColumn<QString>("answer"); // what the page's call returned
+    const QString question = QStringLiteral("<b>删除</b> 这条记录？ <a href=\"x\">&amp;</a>");
+    QTest::newRow("confirm, OK") << "confirm" << question << QString() << "确定"
+                                 << "true";
+    QTest::newRow("confirm, Cancel") << "confirm" << question << QString() << "取消"
+                                     << "false";
+    QTest::newRow("prompt, typed") << "prompt" << question << "张三"
+                                   << "确定"
+                                   << "张三";
+    QTest::newRow("prompt, as it came") << "prompt" << question << QString() << "确定"
+                                        << "默认";
+    QTest::newRow("prompt, cancelled") << "prompt" << question << "张三"
+                                       << "取消"
+                                       << "null";
+}
+
+// A page's confirm() and prompt() come up as the program's boxes under the same Chinese
+// caption, with its text as plain text and buttons 确定 and 取消; the page gets the user's answer.
+void TestPageTexts::pageBoxes()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    QFETCH(QString, button);
+    QFETCH(QString, answer);
+    QString caption;
+    QString shownText;
+    Qt::TextFormat format = Qt::AutoText;
+    QString proposed;
+    QStringList buttons;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || !modal->windowHandle() ||
+            !modal->windowHandle()->isExposed())
+            return;
+        poll.stop();
+        caption = modal->windowTitle();
+        for (QLabel *label : modal->findChildren<QLabel *>()) {
+            if (!label->text().isEmpty() && label->isVisible()) {
+                shownText = label->text();
+                format = label->textFormat();
+            }
+        }
+        if (auto *line = modal->findChild<QLineEdit *>()) {
+            proposed = line->text();
+            if (!typed.isEmpty())
+                line->setText(typed);
+        }
+        QAbstractButton *press = nullptr;
+        for (QAbstractButton *found : modal->findChildren<QAbstractButton *>()) {
+            if (!found->isVisible())
+                continue;
+            buttons << found->text();
+            if (found->text() == button)
+                press = found;
+        }
+        if (press)
+            press->click();
+        else
+            modal->close();
+    });
+    poll.start(20);
+    QSignalSpy titled(m_view.get(), &QWebEngineView::titleChanged);
+    const QString arguments = call == QLatin1String("prompt")
+                                  ? QStringLiteral("document.body.dataset.text, '默认'")
+                                  : QStringLiteral("document.body.dataset.text");
+    m_view->setHtml(QStringLiteral("<body data-text=\"%1\"><script>window.onload = () => "
+                                   "{ document.title = 'answer:' + String(%2(%3)); };</script>"
+                                   "</body>")
+                        .arg(text.toHtmlEscaped(), call, arguments),
+                    QUrl(QStringLiteral("http://127.0.0.1/page.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(!caption.isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->title().startsWith(QLatin1String("answer:")), 30000);
+    QCOMPARE(caption, Texts::PageDialogCaption);
+    QCOMPARE(shownText, text);
+    QCOMPARE(format, Qt::PlainText);
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
+    if (call == QLatin1String("prompt"))
+        QCOMPARE(proposed, QStringLiteral("默认"));
+    QCOMPARE(m_view->title(), QStringLiteral("answer:") + answer);
 }
 
 void TestPageTexts::contextMenuActions_data()

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 
@@ -26,6 +27,8 @@ public:
     void setProvider(std::unique_ptr<ProxyCredentialsProvider> provider);
 
     std::optional<ProxyCredentials> known(const QString &proxy) const;
+    // The proxies ("host:port") whose credentials are known.
+    QStringList knownProxies() const { return m_known.keys(); }
     // The proxy refused them: the next transfer asks again.
     void forget(const QString &proxy);
     // done gets the answer from the event loop, never from inside ask(), and not at all once

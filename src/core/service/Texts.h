@@ -22,6 +22,15 @@ inline const QString MsgUnreachable = QStringLiteral("无法连接服务器，�
 inline const QString RetryLink = QStringLiteral("重试"); // on the page shown instead of an error
 // Shown in a view whose page stopped: its renderer was killed or crashed.
 inline const QString MsgPageStopped = QStringLiteral("页面意外中止，请重试！");
+// Shown in a view whose page the browser refused: the site's certificate is not trusted. %1 is
+// the site's host.
+inline const QString MsgCertificateRefused =
+    QStringLiteral("无法安全连接到 %1：该网站的证书不受信任。");
+
+// The boxes that a page's script asks for (alert, confirm, prompt), and their buttons.
+inline const QString PageDialogCaption = QStringLiteral("来自网页的消息");
+inline const QString OkButton = QStringLiteral("确定");
+inline const QString CancelButton = QStringLiteral("取消");
 
 // Field checks.
 inline const QString MsgEnterUserName = QStringLiteral("请输入用户名！");

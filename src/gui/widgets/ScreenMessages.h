@@ -19,6 +19,8 @@ public:
     // An application-modal ProxyCredentialsBox, shown and left to answer by itself.
     void proxyCredentials(QWidget *parent, const QString &proxy,
                           ProxyCredentialsProvider::Answer answer) override;
+    PageDialogAnswer pageDialog(QWidget *parent, PageDialogKind kind, const QString &text,
+                                const QString &defaultText) override;
 };
 
 // The caption of the save dialog.

@@ -22,18 +22,15 @@
 #include <QWebEngineProfile>
 #include <QWidget>
 
+#include <utility>
+
 namespace kelvo {
 namespace {
 
-Q_LOGGING_CATEGORY(lcBrowser, "kelvo.browser")
-
-// Held by the copy whose sign-in window warms the persistent profile, until that lets go of it:
-// a second copy at its sign-in window keeps off the profile, and a copy that signs in opens it
-// only after the warm one has let go.
-const QString WarmUpClaim = Texts::AppTitle + QStringLiteral(" browser");
+const QString WarmUpClaim = BrowserEngine::warmUpClaim();
 constexpr int WatchIntervalMs = 500;
 // A warm copy notices a copy that signs in within its watch interval; one that is stuck (stopped,
-// say) is not waited for longer than this.
+// say) is not waited for longer than this. Looked at this often meanwhile.
 constexpr int HandOverMs = 3000;
 constexpr int HandOverPollMs = 20;
 // What a closing copy waits at most for the browser to close the profile's files.
@@ -69,6 +66,8 @@ BrowserEngine::BrowserEngine(AppContext &context, QObject *parent)
         if (m_context.singleInstanceLock().isHeldElsewhere(Texts::AppTitle))
             letGoOfWarmProfile();
     });
+    m_handOverPoll.setInterval(HandOverPollMs);
+    connect(&m_handOverPoll, &QTimer::timeout, this, &BrowserEngine::checkHandOver);
 }
 
 BrowserEngine::~BrowserEngine()
@@ -80,11 +79,41 @@ BrowserEngine::~BrowserEngine()
 BrowserProfile &BrowserEngine::profile()
 {
     m_profileInUse = true;
-    if (!m_profile) {
-        awaitWarmCopies();
+    if (!m_profile)
         m_profile = std::make_unique<BrowserProfile>(m_context);
-    }
     return *m_profile;
+}
+
+void BrowserEngine::whenProfileReady(QObject *receiver, std::function<void()> ready)
+{
+    if (m_profile || !m_context.singleInstanceLock().isHeldElsewhere(WarmUpClaim)) {
+        ready();
+        return;
+    }
+    m_profileWaiters.append({receiver, std::move(ready)});
+    if (!m_handOverPoll.isActive()) {
+        qCDebug(lcBrowser) << "waiting for the copy that warmed the profile to let go of it";
+        m_handOverDeadline.setRemainingTime(HandOverMs);
+        m_handOverPoll.start();
+    }
+}
+
+void BrowserEngine::checkHandOver()
+{
+    const bool held = m_context.singleInstanceLock().isHeldElsewhere(WarmUpClaim);
+    if (held && !m_handOverDeadline.hasExpired())
+        return;
+    m_handOverPoll.stop();
+    if (held)
+        qCWarning(lcBrowser) << "the copy that warmed the profile has not let go of it within"
+                             << HandOverMs << "ms; opening it all the same";
+    else
+        qCDebug(lcBrowser) << "the copy that warmed the profile has let go of it";
+    const QList<ProfileWaiter> waiters = std::exchange(m_profileWaiters, {});
+    for (const ProfileWaiter &waiter : waiters) {
+        if (waiter.receiver)
+            waiter.ready();
+    }
 }
 
 void BrowserEngine::closeProfile()
@@ -111,18 +140,6 @@ void BrowserEngine::awaitFilesClosed(const QStringList &folders)
     if (const QStringList open = openFilesUnder(folders); !open.isEmpty())
         qCWarning(lcBrowser) << "the closed profile still holds" << open.size()
                              << "files, a copy started now may find them in use";
-}
-
-void BrowserEngine::awaitWarmCopies()
-{
-    const SingleInstanceLock &lock = m_context.singleInstanceLock();
-    QDeadlineTimer deadline(HandOverMs);
-    while (lock.isHeldElsewhere(WarmUpClaim) && !deadline.hasExpired()) {
-        QEventLoop pause;
-        QTimer::singleShot(HandOverPollMs, &pause, &QEventLoop::quit);
-        if (pause.exec(QEventLoop::ExcludeUserInputEvents) != 0)
-            return; // the application is quitting
-    }
 }
 
 bool BrowserEngine::mayWarmPersistentProfile()

@@ -2,10 +2,16 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "service/Texts.h"
+
+#include <QDeadlineTimer>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QUrl;
@@ -31,12 +37,23 @@ public:
 
     AppContext &context() const { return m_context; }
 
+    // The name a copy holds while its sign-in window warms the persistent profile: a second
+    // copy at its sign-in window keeps off the profile, and a copy that signs in opens it only
+    // after the warm one has let go.
+    static QString warmUpClaim() { return Texts::AppTitle + QStringLiteral(" browser"); }
+
     // The persistent profile of the windows, made when first asked for. Only the copy that
-    // holds the single-instance name asks for it (its main frame's load), and the warm-up of
-    // a copy that no other copy stands beside. Before the main frame's load opens it, a copy
-    // whose sign-in window warmed it is waited for until it has let go (a few seconds at
-    // most); windows keep painting meanwhile, input waits.
+    // holds the single-instance name asks for it (its main frame's load), once
+    // whenProfileReady() has said so, and the warm-up of a copy that no other copy stands
+    // beside.
     BrowserProfile &profile();
+    // Calls ready, for receiver, once profile() may open the persistent profile: at once when
+    // it is open already or no other copy warms it; otherwise from the event loop, once the
+    // copy whose sign-in window warmed it has let go of it, or after a few seconds at most.
+    // That copy lets go when it sees this copy hold the single-instance name, so take the
+    // name first. Nothing waits meanwhile: windows paint and take input. Not called once
+    // receiver has gone.
+    void whenProfileReady(QObject *receiver, std::function<void()> ready);
 
     // A hidden page on about:blank: it starts the browser engine and its helper process, so
     // the main frame's first page loads at once. It uses the persistent profile only while no
@@ -66,7 +83,7 @@ signals:
 private:
     bool mayWarmPersistentProfile();
     void letGoOfWarmProfile();
-    void awaitWarmCopies();
+    void checkHandOver();
     void awaitFilesClosed(const QStringList &folders);
 
     AppContext &m_context;
@@ -76,6 +93,14 @@ private:
     std::unique_ptr<QWebEnginePage> m_warmPage;
     QTimer m_anotherCopyWatch;
     bool m_asking = false;
+    struct ProfileWaiter
+    {
+        QPointer<QObject> receiver;
+        std::function<void()> ready;
+    };
+    QList<ProfileWaiter> m_profileWaiters;
+    QTimer m_handOverPoll;
+    QDeadlineTimer m_handOverDeadline;
 };
 
 } // namespace kelvo

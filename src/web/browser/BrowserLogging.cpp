@@ -2,9 +2,20 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "BrowserLogging.h"
 
-#include <QLoggingCategory>
+#include <QUrl>
 
 namespace kelvo {
+
+Q_LOGGING_CATEGORY(lcBrowser, "kelvo.browser", QtWarningMsg)
+
+QString loggedAddress(const QUrl &url)
+{
+    // A page of our own (a notice) is its whole text: its kind says enough.
+    if (url.scheme() == QLatin1String("data"))
+        return QStringLiteral("data:…");
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+        .toDisplayString();
+}
 
 void quietBrowserStart()
 {

@@ -2,7 +2,20 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <QLoggingCategory>
+#include <QString>
+
+class QUrl;
+
 namespace kelvo {
+
+// The browser's own messages: warnings for what it drops (a certificate refused, a page that
+// could not be reached, a renderer that stopped, a proxy that asked), debug for outcomes.
+Q_DECLARE_LOGGING_CATEGORY(lcBrowser) // "kelvo.browser"
+
+// An address as the log shows it: scheme, host, port and path only. The query (a stamp, a user
+// name), the fragment and any user info stay out.
+QString loggedAddress(const QUrl &url);
 
 // Before the browser starts: Qt WebEngine's report of its start (its OpenGL and its switches,
 // "qt.webenginecontext" at info level) and its note that the sandbox is off (as root, an info

@@ -2,13 +2,20 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "BrowserPage.h"
 
+#include "AppContext.h"
 #include "BrowserEngine.h"
+#include "BrowserLogging.h"
+#include "CertificateTrust.h"
 #include "ExternalLinks.h"
+#include "MessagePresenter.h"
+#include "PageProxyCredentials.h"
 #include "service/Texts.h"
 #include "UserActions.h"
 
+#include <QAuthenticator>
 #include <QPointer>
 #include <QTimer>
+#include <QWebEngineCertificateError>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNavigationRequest>
@@ -39,7 +46,8 @@ QString noticePage(const QString &message, const QUrl &retry)
 } // namespace
 
 BrowserPage::BrowserPage(BrowserEngine &engine, QWebEngineProfile *profile, QObject *parent)
-    : QWebEnginePage(profile, parent), m_engine(engine)
+    : QWebEnginePage(profile, parent), m_engine(engine),
+      m_proxyCredentials(new PageProxyCredentials(engine.context().network(), this))
 {
     // Our notice replaces the browser's own error page.
     settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
@@ -56,6 +64,11 @@ BrowserPage::BrowserPage(BrowserEngine &engine, QWebEngineProfile *profile, QObj
     connect(this, &QWebEnginePage::navigationRequested, this, &BrowserPage::onNavigationRequested);
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             &BrowserPage::onRenderProcessTerminated);
+    connect(this, &QWebEnginePage::certificateError, this, &BrowserPage::onCertificateError);
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, m_proxyCredentials,
+            &PageProxyCredentials::answer);
+    connect(m_proxyCredentials, &PageProxyCredentials::credentialsGiven, this,
+            &BrowserPage::onProxyCredentialsGiven);
     // The load under way has replaced the page shown.
     connect(this, &QWebEnginePage::urlChanged, this, [this] { m_loadingUrl.clear(); });
 }
@@ -63,6 +76,11 @@ BrowserPage::BrowserPage(BrowserEngine &engine, QWebEngineProfile *profile, QObj
 QString BrowserPage::unreachableNotice(const QUrl &failed)
 {
     return noticePage(Texts::MsgUnreachable, failed);
+}
+
+QString BrowserPage::untrustedNotice(const QUrl &failed)
+{
+    return noticePage(Texts::MsgCertificateRefused.arg(failed.host()), failed);
 }
 
 QString BrowserPage::stoppedNotice(const QUrl &shown)
@@ -73,6 +91,7 @@ QString BrowserPage::stoppedNotice(const QUrl &shown)
 void BrowserPage::navigate(const QWebEngineHttpRequest &request)
 {
     ++m_navigation;
+    m_retryWhenFailed = false;
     load(request);
 }
 
@@ -97,7 +116,7 @@ void BrowserPage::retry()
 
 void BrowserPage::tryAgain(const QUrl &failed, Notice notice)
 {
-    if (notice == Notice::Unreachable && m_retryHandler && m_retryHandler(failed))
+    if (notice != Notice::Stopped && m_retryHandler && m_retryHandler(failed))
         return;
     load(failed);
 }
@@ -127,20 +146,111 @@ bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
 
 void BrowserPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
 {
-    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-        m_loadingUrl = info.url();
-        if (isWebAddress(info.url()))
+    const QUrl url = info.url();
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        m_loadingUrl = url;
+        if (isWebAddress(url)) {
             m_failedUrl.clear();
-    } else {
-        m_loadingUrl.clear();
-    }
-    // A missing page (an HTTP status) is shown as the service sent it; only an address that
-    // could not be reached at all gets the notice.
-    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
-        info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
-        !isWebAddress(info.url()))
+            m_proxyCredentials->loadStarted();
+        }
         return;
-    showNoticeLater(Notice::Unreachable, info.url());
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        m_loadingUrl.clear();
+        m_retryWhenFailed = false;
+        if (isWebAddress(url))
+            qCDebug(lcBrowser).noquote() << "loaded" << loggedAddress(url);
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        m_loadingUrl.clear();
+        return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        m_loadingUrl.clear();
+        break;
+    }
+    if (!isWebAddress(url))
+        return;
+    // A missing page (an HTTP status) is shown as the service sent it; only an address that
+    // could not be reached at all gets the notice. A proxy that still asks for credentials
+    // (407) kept the service out of reach: its own page is not the service's.
+    constexpr int ProxyAuthenticationRequired = 407;
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
+        info.errorCode() != ProxyAuthenticationRequired) {
+        qCDebug(lcBrowser).noquote()
+            << loggedAddress(url) << "answered with status" << info.errorCode();
+        return;
+    }
+    qCWarning(lcBrowser).noquote()
+        << loggedAddress(url) << "not loaded:" << info.errorString()
+        << QStringLiteral("(%1 %2)").arg(int(info.errorDomain())).arg(info.errorCode());
+    showNoticeLater(info.errorDomain() == QWebEngineLoadingInfo::CertificateErrorDomain
+                        ? Notice::Untrusted
+                        : Notice::Unreachable,
+                    url);
+}
+
+void BrowserPage::onCertificateError(const QWebEngineCertificateError &error)
+{
+    const QString host = error.url().host();
+    // The browser asks NSS, which knows the authorities of its own list and not the system's
+    // store. An authority unknown to it alone is no fault where the system's store vouches for
+    // the chain as the transfers judge it; every other fault is refused.
+    QWebEngineCertificateError decision = error;
+    if (error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid &&
+        error.isOverridable()) {
+        const QString refusal = storeRefusal(error.certificateChain(), host);
+        if (refusal.isEmpty()) {
+            qCDebug(lcBrowser).noquote()
+                << "certificate of" << host << "trusted by the system's store";
+            decision.acceptCertificate();
+            return;
+        }
+        qCWarning(lcBrowser).noquote()
+            << "certificate of" << host << "refused: the system's store says" << refusal;
+    } else {
+        qCWarning(lcBrowser).noquote()
+            << "certificate of" << host << "refused:" << error.description()
+            << QStringLiteral("(%1)").arg(int(error.type()));
+    }
+    decision.rejectCertificate();
+}
+
+void BrowserPage::onProxyCredentialsGiven()
+{
+    // The load refused for want of them goes again, once it has reported its end.
+    if (m_failedUrl.isValid() && m_notice != Notice::Stopped)
+        tryAgain(m_failedUrl, m_notice);
+    else
+        m_retryWhenFailed = true;
+}
+
+QWidget *BrowserPage::dialogParent() const
+{
+    QWidget *view = QWebEngineView::forPage(this);
+    return view ? view->window() : nullptr;
+}
+
+void BrowserPage::javaScriptAlert(const QUrl &, const QString &msg)
+{
+    m_engine.context().messages().pageDialog(dialogParent(), PageDialogKind::Alert, msg, {});
+}
+
+bool BrowserPage::javaScriptConfirm(const QUrl &, const QString &msg)
+{
+    return m_engine.context()
+        .messages()
+        .pageDialog(dialogParent(), PageDialogKind::Confirm, msg, {})
+        .accepted;
+}
+
+bool BrowserPage::javaScriptPrompt(const QUrl &, const QString &msg, const QString &defaultValue,
+                                   QString *result)
+{
+    const PageDialogAnswer answer = m_engine.context().messages().pageDialog(
+        dialogParent(), PageDialogKind::Prompt, msg, defaultValue);
+    if (answer.accepted && result)
+        *result = answer.text;
+    return answer.accepted;
 }
 
 void BrowserPage::showNoticeLater(Notice notice, const QUrl &failed)
@@ -150,7 +260,15 @@ void BrowserPage::showNoticeLater(Notice notice, const QUrl &failed)
     QTimer::singleShot(0, this, [this, notice, failed, navigation] {
         if (navigation != m_navigation)
             return;
-        setHtml(notice == Notice::Unreachable ? unreachableNotice(failed) : stoppedNotice(failed));
+        // The proxy's credentials came meanwhile: the address goes again instead.
+        if (m_retryWhenFailed && notice == Notice::Unreachable) {
+            m_retryWhenFailed = false;
+            tryAgain(failed, notice);
+            return;
+        }
+        setHtml(notice == Notice::Unreachable ? unreachableNotice(failed)
+                : notice == Notice::Untrusted ? untrustedNotice(failed)
+                                              : stoppedNotice(failed));
         m_failedUrl = failed;
         m_notice = notice;
     });
@@ -184,7 +302,7 @@ void BrowserPage::onNavigationRequested(QWebEngineNavigationRequest &request)
     QTimer::singleShot(0, m_linkTarget, [target = m_linkTarget, url] { target->load(url); });
 }
 
-void BrowserPage::onRenderProcessTerminated(RenderProcessTerminationStatus status)
+void BrowserPage::onRenderProcessTerminated(RenderProcessTerminationStatus status, int exitCode)
 {
     if (status == NormalTerminationStatus)
         return;
@@ -194,6 +312,11 @@ void BrowserPage::onRenderProcessTerminated(RenderProcessTerminationStatus statu
     const QUrl shown = m_failedUrl.isValid()    ? m_failedUrl
                        : m_loadingUrl.isValid() ? m_loadingUrl
                                                 : url();
+    const char *how = status == CrashedTerminationStatus  ? "crashed"
+                      : status == KilledTerminationStatus ? "was killed"
+                                                          : "ended abnormally";
+    qCWarning(lcBrowser).noquote()
+        << "the renderer of" << loggedAddress(shown) << how << "with code" << exitCode;
     if (shown.isEmpty())
         return;
     if (m_reloadsAfterStop > 0 && isWebAddress(shown)) {

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QAuthenticator;
+class QWebEngineCertificateError;
 class QWebEngineHttpRequest;
 class QWebEngineLoadingInfo;
 class QWebEngineNavigationRequest;
@@ -16,6 +18,7 @@ class QWebEngineNewWindowRequest;
 namespace kelvo {
 
 class BrowserEngine;
+class PageProxyCredentials;
 class UserActions;
 
 // A page of the service. A page that cannot be reached shows our own notice with a link to
@@ -23,6 +26,10 @@ class UserActions;
 // address here, since the client has no other browser window. A link to another program's
 // address opens that program only after the user has agreed. When the page's renderer ends
 // abnormally (killed, crashed), the page shows a notice with a link to the address it showed.
+// The browser trusts the certificates that the system's store trusts (as the transfers do);
+// a page refused for its certificate shows a notice that names its host. A proxy that asks for
+// credentials gets those the user gave this run; the page's boxes (alert, confirm, prompt) are
+// the program's.
 class BrowserPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -42,6 +49,7 @@ public:
     void setRetryHandler(std::function<bool(const QUrl &failed)> handler);
 
     static QString unreachableNotice(const QUrl &failed);
+    static QString untrustedNotice(const QUrl &failed);
     static QString stoppedNotice(const QUrl &shown);
 
     // Links that the user follows here, and windows that the page asks for, open in target
@@ -54,16 +62,24 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                          const QString &defaultValue, QString *result) override;
 
 private:
     BrowserEngine &m_engine;
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
     void openNewWindow(QWebEngineNewWindowRequest &request);
     void onNavigationRequested(QWebEngineNavigationRequest &request);
-    void onRenderProcessTerminated(RenderProcessTerminationStatus status);
+    void onRenderProcessTerminated(RenderProcessTerminationStatus status, int exitCode);
+    void onCertificateError(const QWebEngineCertificateError &error);
+    void onProxyCredentialsGiven();
+    QWidget *dialogParent() const;
     enum class Notice
     {
         Unreachable,
+        Untrusted, // refused for its certificate
         Stopped,
     };
     // Shows the notice for failed, unless a newer navigation has started by then.
@@ -79,6 +95,9 @@ private:
     QPointer<QWebEnginePage> m_linkTarget;
     QPointer<UserActions> m_userInput;
     int m_reloadsAfterStop = 0;
+    PageProxyCredentials *m_proxyCredentials;
+    // Credentials came while the refused load had not reported its end: it loads again then.
+    bool m_retryWhenFailed = false;
 };
 
 } // namespace kelvo

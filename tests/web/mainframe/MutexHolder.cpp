@@ -129,11 +129,17 @@ int runProgram(int argc, char **argv)
     QPointer<kelvo::MainForm> form =
         new kelvo::MainForm(context, engine, nullptr, QByteArray(argv[3]).toInt());
     form->setAttribute(Qt::WA_DeleteOnClose);
-    if (form->load() == kelvo::MainForm::LoadResult::AnotherCopyRuns) {
+    // As the module's showMainFrame(): the name first, then the load once the profile is free.
+    if (context.singleInstanceLock().take(kelvo::Texts::AppTitle) ==
+            kelvo::SingleInstanceLock::Result::HeldElsewhere &&
+        form->load() == kelvo::MainForm::LoadResult::AnotherCopyRuns) {
         say(QStringLiteral("refused"));
         kelvo::endProgramAtOnce();
     }
-    form->show();
+    engine.whenProfileReady(form, [form] {
+        if (form->load() == kelvo::MainForm::LoadResult::Loaded)
+            form->show();
+    });
     auto *onScreen = new QTimer(&app);
     QObject::connect(onScreen, &QTimer::timeout, [form, onScreen] {
         if (!form || !form->windowHandle() || !form->windowHandle()->isExposed())

@@ -222,6 +222,7 @@ private slots:
     void warmUpKeepsOffAnotherCopysProfile();
     void warmProfileIsLetGoWhenAnotherCopySignsIn();
     void signedInCopyOpensTheProfileAfterTheWarmOneLetsGo();
+    void programSignedInBesideAWarmCopyShowsItsFrame();
     void signInWindowClosedBesideTheHiddenFrame();
     void copyStartedWhileTheClosedOneWaitsForItsNotice_data();
     void copyStartedWhileTheClosedOneWaitsForItsNotice();
@@ -453,6 +454,42 @@ void TestSecondCopy::signedInCopyOpensTheProfileAfterTheWarmOneLetsGo()
                             taken.join(QLatin1Char('\n'))));
     }
     QCOMPARE(waiting->state(), QProcess::Running);
+}
+
+// The program itself signs in while another copy's sign-in window warms the profile: its
+// sign-in window closes at once, and the program waits without a window until the warm copy has
+// let go of the profile, then shows its frame on it; the profile is never open in both.
+void TestSecondCopy::programSignedInBesideAWarmCopyShowsItsFrame()
+{
+    for (const char *tool : {"xdotool", "wmctrl"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP("needs the test session's window tools");
+    }
+    PageService service;
+    QVERIFY(service.listen());
+    auto *warm = m_copies.emplace_back(new QProcess);
+    startSignInWindow(*warm);
+    QTRY_VERIFY_WITH_TIMEOUT(!profileFilesOpen(*warm).isEmpty(), 20000);
+
+    auto *signedIn = m_copies.emplace_back(new QProcess);
+    QStringList bothOpen;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        const QStringList old = profileFilesOpen(*warm);
+        const QStringList now = profileFilesOpen(*signedIn);
+        if (!old.isEmpty() && !now.isEmpty() && bothOpen.isEmpty())
+            bothOpen << old << QStringLiteral("--") << now;
+    });
+    watch.start(20);
+    const QString frame = startSignedIn(*signedIn, service);
+    QVERIFY2(!frame.isEmpty(), describeTree(*signedIn));
+    QTRY_VERIFY_WITH_TIMEOUT(!service.requests(QStringLiteral("zaobao.asp")).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!profileFilesOpen(*signedIn).isEmpty(), 10000);
+    watch.stop();
+    QVERIFY2(bothOpen.isEmpty(), qPrintable(bothOpen.join(QLatin1Char('\n'))));
+    QVERIFY(profileFilesOpen(*warm).isEmpty());
+    QCOMPARE(signedIn->state(), QProcess::Running);
+    QCOMPARE(warm->state(), QProcess::Running); // still at its sign-in window
 }
 
 void TestSecondCopy::signInWindowClosedBesideTheHiddenFrame()
