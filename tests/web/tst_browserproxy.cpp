@@ -173,7 +173,9 @@ void TestBrowserProxy::pagesThroughAnAskingProxy()
         }
         QVERIFY(m_proxy.challenges() > challengesBefore);
         form.reset();
-        engine.closeProfile();
+        bool closed = false;
+        engine.closeProfile([&closed] { closed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
     }
     // One question for each answer, however many views waited, naming the proxy as the
     // transfers do; none left open.

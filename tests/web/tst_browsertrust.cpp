@@ -137,7 +137,9 @@ void TestBrowserTrust::pagesFollowTheSystemStore()
             QCOMPARE(service.requestCount(), 0);
         }
         form.reset(); // its pages go before the profile
-        engine.closeProfile();
+        bool closed = false;
+        engine.closeProfile([&closed] { closed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
     }
     QVERIFY(boxes.shown().isEmpty());
 }
@@ -164,7 +166,9 @@ void TestBrowserTrust::noticeTriesAgain()
                  qPrintable(test::pageHtml(view)));
         QVERIFY(!view->browserPage()->failedUrl().isValid());
     }
-    engine.closeProfile();
+    bool closed = false;
+    engine.closeProfile([&closed] { closed = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
 }
 
 int main(int argc, char *argv[])

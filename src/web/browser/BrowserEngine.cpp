@@ -13,7 +13,6 @@
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -68,6 +67,8 @@ BrowserEngine::BrowserEngine(AppContext &context, QObject *parent)
     });
     m_handOverPoll.setInterval(HandOverPollMs);
     connect(&m_handOverPoll, &QTimer::timeout, this, &BrowserEngine::checkHandOver);
+    m_closePoll.setInterval(HandOverPollMs);
+    connect(&m_closePoll, &QTimer::timeout, this, &BrowserEngine::checkFilesClosed);
 }
 
 BrowserEngine::~BrowserEngine()
@@ -116,30 +117,34 @@ void BrowserEngine::checkHandOver()
     }
 }
 
-void BrowserEngine::closeProfile()
+void BrowserEngine::closeProfile(std::function<void()> closed)
 {
     endWarmUp();
-    const QStringList folders = m_profile ? m_profile->folders() : QStringList();
+    m_closingFolders = m_profile ? m_profile->folders() : QStringList();
     m_profile.reset();
-    awaitFilesClosed(folders);
-    // A copy that signs in now waits for no warm profile of ours.
-    m_context.singleInstanceLock().release(WarmUpClaim);
-}
-
-void BrowserEngine::awaitFilesClosed(const QStringList &folders)
-{
+    m_profileClosed = std::move(closed);
     // Right after the profile has gone, the browser still holds its databases and caches: it
     // closes them in the next turns of the event loop.
-    QDeadlineTimer deadline(CloseFilesMs);
-    while (!openFilesUnder(folders).isEmpty() && !deadline.hasExpired()) {
-        QEventLoop pause;
-        QTimer::singleShot(HandOverPollMs, &pause, &QEventLoop::quit);
-        if (pause.exec(QEventLoop::ExcludeUserInputEvents) != 0)
-            return; // the application is quitting
-    }
-    if (const QStringList open = openFilesUnder(folders); !open.isEmpty())
+    m_closeDeadline.setRemainingTime(CloseFilesMs);
+    checkFilesClosed();
+    if (!m_closingFolders.isEmpty())
+        m_closePoll.start();
+}
+
+void BrowserEngine::checkFilesClosed()
+{
+    const QStringList open = openFilesUnder(m_closingFolders);
+    if (!open.isEmpty() && !m_closeDeadline.hasExpired())
+        return;
+    m_closePoll.stop();
+    m_closingFolders.clear();
+    if (!open.isEmpty())
         qCWarning(lcBrowser) << "the closed profile still holds" << open.size()
                              << "files, a copy started now may find them in use";
+    // A copy that signs in now waits for no warm profile of ours.
+    m_context.singleInstanceLock().release(WarmUpClaim);
+    if (auto closed = std::exchange(m_profileClosed, {}))
+        closed();
 }
 
 bool BrowserEngine::mayWarmPersistentProfile()

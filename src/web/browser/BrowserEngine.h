@@ -65,10 +65,10 @@ public:
     BrowserProfile *warmProfile() const;
     // The main frame has taken the profile over: the hidden page goes.
     void endWarmUp();
-    // The main frame has closed, its views and pages are gone: the persistent profile goes too,
-    // and waits until its files are closed (a few seconds at most), so that a copy that starts
-    // now has them alone. Asked for again (a test's next frame), it is made anew.
-    void closeProfile();
+    // The main frame has closed, its views and pages are gone: the persistent profile goes too.
+    // closed runs once its files are closed (a few seconds at most, on a timer), so that a copy
+    // started then has them alone. Asked for again (a test's next frame), it is made anew.
+    void closeProfile(std::function<void()> closed = {});
 
     // Asks, once the browser's own call has returned, whether the desktop may open an address
     // the browser cannot show itself, and opens it only when the user agrees. While one
@@ -84,7 +84,7 @@ private:
     bool mayWarmPersistentProfile();
     void letGoOfWarmProfile();
     void checkHandOver();
-    void awaitFilesClosed(const QStringList &folders);
+    void checkFilesClosed();
 
     AppContext &m_context;
     std::unique_ptr<BrowserProfile> m_profile;
@@ -101,6 +101,10 @@ private:
     QList<ProfileWaiter> m_profileWaiters;
     QTimer m_handOverPoll;
     QDeadlineTimer m_handOverDeadline;
+    QStringList m_closingFolders;
+    std::function<void()> m_profileClosed;
+    QTimer m_closePoll;
+    QDeadlineTimer m_closeDeadline;
 };
 
 } // namespace kelvo

@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
 
@@ -182,6 +183,14 @@ void MainForm::quitNoticeEnded()
 {
     // With the last window closed, the program ends now; with the notice's transfer at its
     // deadline at the latest.
+    m_noticeSent = true;
+    finishClosing();
+}
+
+void MainForm::finishClosing()
+{
+    if (!m_noticeSent || m_profileClosing)
+        return;
     m_programRuns.reset();
     if (m_deleteAfterNotice)
         deleteLater();
@@ -205,13 +214,20 @@ void MainForm::closeEvent(QCloseEvent *event)
         m_webForm->setHeartbeatInterval(0);
     delete std::exchange(m_newsStrip, nullptr);
     delete std::exchange(m_webForm, nullptr);
-    if (m_loaded) {
-        m_engine.closeProfile();
-        m_context.singleInstanceLock().release(Texts::AppTitle);
-    }
-    // The frame, and with it the notice's transfer, stays until the notice has ended.
+    // The frame, and with it the notice's transfer, stays until the notice has ended and the
+    // profile has closed its files.
     m_deleteAfterNotice = testAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    if (m_loaded) {
+        m_profileClosing = true;
+        m_engine.closeProfile([this, alive = QPointer<MainForm>(this), &context = m_context] {
+            context.singleInstanceLock().release(Texts::AppTitle);
+            if (!alive)
+                return;
+            m_profileClosing = false;
+            finishClosing();
+        });
+    }
     unload();
     event->accept();
 }

@@ -76,6 +76,7 @@ protected:
 private:
     void buildMenu();
     void quitNoticeEnded();
+    void finishClosing();
 
     AppContext &m_context;
     BrowserEngine &m_engine;
@@ -91,6 +92,8 @@ private:
     // Held while the quit notice runs: the last window's closing does not end the program then.
     std::unique_ptr<QEventLoopLocker> m_programRuns;
     bool m_deleteAfterNotice = false;
+    bool m_noticeSent = false;
+    bool m_profileClosing = false;
 };
 
 } // namespace kelvo
