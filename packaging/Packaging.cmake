@@ -58,9 +58,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${kelvo_debian_revision})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The browser's helper process, the Chinese font and Qt's own texts in Chinese (message box
-# buttons, context menus) are needed at run time but linked by nothing.
+# The browser's helper process, the Chinese font, Qt's own texts in Chinese (message box
+# buttons, context menus) and libcurl (opened when the first request nears) are needed at run
+# time but linked by nothing.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6webenginecore6-bin, fonts-wqy-zenhei | fonts-noto-cjk, qt6-translations-l10n")
+    "libqt6webenginecore6-bin, fonts-wqy-zenhei | fonts-noto-cjk, qt6-translations-l10n, libcurl4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager")
 include(CPack)

@@ -9,6 +9,7 @@
 #include "signin/Login.h"
 #include "signin/SignInFlow.h"
 #include "store/RememberedSignIn.h"
+#include "widgets/FirstPaint.h"
 #include "widgets/ProxyCredentialsQuestion.h"
 #include "widgets/QtTranslations.h"
 #include "widgets/ScreenMessages.h"
@@ -88,6 +89,8 @@ int main(int argc, char *argv[])
     mainFrame.setOpenGLSwitchedOff(openGL.isOff());
     SignInFlow flow(*context, mainFrame);
     Login &login = flow.login();
+    // libcurl opens beside the warm-up, after the window is drawn and long before a click.
+    afterFirstPaint(&login, &login, [&network = context->network()] { network.prepare(); });
     mainFrame.warmUpAfterFirstPaint(&login);
     login.show();
     return app.exec();

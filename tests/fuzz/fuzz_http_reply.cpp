@@ -71,7 +71,9 @@ void closeAtOnce(int socket)
 Reading read(const QByteArray &bytes, unsigned seed, bool inPieces)
 {
     static const Listener listener;
+    static const kelvo::CurlLibrary library; // the one this program links: curl is opened once
     CurlExchange exchange(
+        *library.api(),
         {.url = QUrl(QStringLiteral("http://127.0.0.1:%1/soft.asp").arg(listener.port)),
          .bodyLimit = Limit,
          .timeoutMs = 20000});

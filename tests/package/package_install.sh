@@ -25,7 +25,7 @@ echo "lintian: no error, no warning"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-for need in libqt6webenginecore6-bin libqt6webenginewidgets6 libsodium23 libsecret-1-0; do
+for need in libqt6webenginecore6-bin libqt6webenginewidgets6 libsodium23 libsecret-1-0 libcurl4; do
     [[ "$depends" == *"$need"* ]] || { echo "missing dependency $need" >&2; exit 1; }
 done
 

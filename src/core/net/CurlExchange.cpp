@@ -38,7 +38,7 @@ bool isHttpProxy(const QNetworkProxy &proxy)
 
 // The authorities a handle trusts: only what exists, since curl refuses a handle whose file or
 // folder is missing or empty where OpenSSL would merely trust less.
-void setTrust(CURL *curl, const QString &file, const QStringList &dirs)
+void setTrust(const CurlApi &api, CURL *curl, const QString &file, const QStringList &dirs)
 {
     const QFileInfo fileInfo(file);
     const QByteArray caFile = !file.isEmpty() && fileInfo.isFile() && fileInfo.size() > 0
@@ -54,10 +54,10 @@ void setTrust(CURL *curl, const QString &file, const QStringList &dirs)
     }
     const char *fileOrNone = caFile.isEmpty() ? nullptr : caFile.constData();
     const char *pathOrNone = caPath.isEmpty() ? nullptr : caPath.constData();
-    curl_easy_setopt(curl, CURLOPT_CAINFO, fileOrNone);
-    curl_easy_setopt(curl, CURLOPT_CAPATH, pathOrNone);
-    curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, fileOrNone);
-    curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, pathOrNone);
+    api.easySetopt(curl, CURLOPT_CAINFO, fileOrNone);
+    api.easySetopt(curl, CURLOPT_CAPATH, pathOrNone);
+    api.easySetopt(curl, CURLOPT_PROXY_CAINFO, fileOrNone);
+    api.easySetopt(curl, CURLOPT_PROXY_CAPATH, pathOrNone);
 }
 
 } // namespace
@@ -80,58 +80,59 @@ QList<QByteArray> CurlExchange::requestHeaders(const QUrl &url, const QByteArray
     return headers;
 }
 
-CurlExchange::CurlExchange(const ExchangeRequest &request)
-    : m_curl(curl_easy_init()), m_bodyLimit(request.bodyLimit), m_head(request.bodyLimit)
+CurlExchange::CurlExchange(const CurlApi &api, const ExchangeRequest &request)
+    : m_api(api), m_curl(m_api.easyInit()), m_bodyLimit(request.bodyLimit),
+      m_head(request.bodyLimit)
 {
     const QUrl plain = request.url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
     for (const QByteArray &header : requestHeaders(request.url, request.cookieHeader))
-        m_headers = curl_slist_append(m_headers, header.constData());
+        m_headers = m_api.slistAppend(m_headers, header.constData());
     // curl's own Accept and, towards a proxy, Proxy-Connection stay out.
-    m_headers = curl_slist_append(m_headers, "Accept:");
-    m_headers = curl_slist_append(m_headers, "Proxy-Connection:");
+    m_headers = m_api.slistAppend(m_headers, "Accept:");
+    m_headers = m_api.slistAppend(m_headers, "Proxy-Connection:");
 
     CURL *c = m_curl;
-    curl_easy_setopt(c, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(c, CURLOPT_URL, plain.toEncoded().constData());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, m_headers);
-    curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, request.timeoutMs)));
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, m_error);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &CurlExchange::onHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CurlExchange::onBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
-    setTrust(c, request.caFile, request.caDirs);
+    m_api.easySetopt(c, CURLOPT_PRIVATE, this);
+    m_api.easySetopt(c, CURLOPT_URL, plain.toEncoded().constData());
+    m_api.easySetopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    m_api.easySetopt(c, CURLOPT_HTTPGET, 1L);
+    m_api.easySetopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    m_api.easySetopt(c, CURLOPT_PATH_AS_IS, 1L);
+    m_api.easySetopt(c, CURLOPT_HTTPHEADER, m_headers);
+    m_api.easySetopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    m_api.easySetopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    m_api.easySetopt(c, CURLOPT_NOSIGNAL, 1L);
+    m_api.easySetopt(c, CURLOPT_FORBID_REUSE, 1L);
+    m_api.easySetopt(c, CURLOPT_FRESH_CONNECT, 1L);
+    m_api.easySetopt(c, CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, request.timeoutMs)));
+    m_api.easySetopt(c, CURLOPT_ERRORBUFFER, m_error);
+    m_api.easySetopt(c, CURLOPT_HEADERFUNCTION, &CurlExchange::onHeader);
+    m_api.easySetopt(c, CURLOPT_HEADERDATA, this);
+    m_api.easySetopt(c, CURLOPT_WRITEFUNCTION, &CurlExchange::onBody);
+    m_api.easySetopt(c, CURLOPT_WRITEDATA, this);
+    setTrust(m_api, c, request.caFile, request.caDirs);
 
     // The route is ours alone: curl reads no proxy variables of its own.
     const QByteArray proxy = curlProxy(request.proxy);
     m_proxied = !proxy.isEmpty();
     m_tunnelled =
         m_proxied && (!isHttpProxy(request.proxy) || plain.scheme() == QLatin1String("https"));
-    curl_easy_setopt(c, CURLOPT_PROXY, proxy.constData());
-    curl_easy_setopt(c, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    m_api.easySetopt(c, CURLOPT_PROXY, proxy.constData());
+    m_api.easySetopt(c, CURLOPT_NOPROXY, "");
+    m_api.easySetopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (m_proxied && request.proxyCredentials) {
-        curl_easy_setopt(c, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
-        curl_easy_setopt(c, CURLOPT_PROXYUSERNAME,
+        m_api.easySetopt(c, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
+        m_api.easySetopt(c, CURLOPT_PROXYUSERNAME,
                          request.proxyCredentials->user.toUtf8().constData());
-        curl_easy_setopt(c, CURLOPT_PROXYPASSWORD,
+        m_api.easySetopt(c, CURLOPT_PROXYPASSWORD,
                          request.proxyCredentials->password.toUtf8().constData());
     }
 }
 
 CurlExchange::~CurlExchange()
 {
-    curl_easy_cleanup(m_curl);
-    curl_slist_free_all(m_headers);
+    m_api.easyCleanup(m_curl);
+    m_api.slistFreeAll(m_headers);
 }
 
 bool CurlExchange::proxyAsksForCredentials() const
@@ -178,10 +179,10 @@ CurlExchange::Outcome CurlExchange::finish(CURLcode code)
 CurlExchange::Outcome CurlExchange::classify(CURLcode code)
 {
     const QString curlReason = m_error[0] ? QString::fromUtf8(m_error).trimmed()
-                                          : QString::fromUtf8(curl_easy_strerror(code));
+                                          : QString::fromUtf8(m_api.easyStrerror(code));
     long connectCode = 0;
     if (m_proxied)
-        curl_easy_getinfo(m_curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+        m_api.easyGetinfo(m_curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     if (connectCode == 407 || proxyAsksForCredentials()) {
         m_reason = QStringLiteral("the proxy asks for credentials");
         return Outcome::ProxyAuthRequired;

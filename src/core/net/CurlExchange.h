@@ -4,6 +4,7 @@
 
 #include "kelvo_core_export.h"
 
+#include "CurlLibrary.h"
 #include "HeaderValidator.h"
 #include "ProxyCredentials.h"
 
@@ -51,7 +52,7 @@ public:
         ProxyAuthRequired,  // the proxy asked for credentials, or refused the ones given
     };
 
-    explicit CurlExchange(const ExchangeRequest &request);
+    CurlExchange(const CurlApi &api, const ExchangeRequest &request);
     ~CurlExchange();
     CurlExchange(const CurlExchange &) = delete;
     CurlExchange &operator=(const CurlExchange &) = delete;
@@ -78,6 +79,7 @@ private:
     bool proxyAsksForCredentials() const;
     Outcome classify(CURLcode code);
 
+    const CurlApi &m_api;
     CURL *m_curl = nullptr;
     curl_slist *m_headers = nullptr;
     bool m_proxied = false;

@@ -30,34 +30,35 @@ struct CurlMulti::Watch
     }
 };
 
-CurlMulti::CurlMulti(QObject *parent) : QObject(parent), m_multi(curl_multi_init())
+CurlMulti::CurlMulti(const CurlApi &api, QObject *parent)
+    : QObject(parent), m_api(api), m_multi(m_api.multiInit())
 {
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    m_api.multiSetopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
+    m_api.multiSetopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    m_api.multiSetopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
+    m_api.multiSetopt(m_multi, CURLMOPT_TIMERDATA, this);
 }
 
 CurlMulti::~CurlMulti()
 {
     m_closing = true;
     for (auto it = m_done.cbegin(); it != m_done.cend(); ++it)
-        curl_multi_remove_handle(m_multi, it.key());
+        m_api.multiRemoveHandle(m_multi, it.key());
     m_done.clear();
-    curl_multi_cleanup(m_multi);
+    m_api.multiCleanup(m_multi);
 }
 
 void CurlMulti::add(CURL *easy, Done done)
 {
     m_done.insert(easy, std::move(done));
     // curl asks for a time-out of zero here; the first step runs from the event loop.
-    curl_multi_add_handle(m_multi, easy);
+    m_api.multiAddHandle(m_multi, easy);
 }
 
 void CurlMulti::remove(CURL *easy)
 {
     if (m_done.remove(easy))
-        curl_multi_remove_handle(m_multi, easy);
+        m_api.multiRemoveHandle(m_multi, easy);
 }
 
 int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *watch)
@@ -88,13 +89,13 @@ void CurlMulti::watch(curl_socket_t socket, int what, Watch *existing)
 {
     if (what == CURL_POLL_REMOVE || m_closing) {
         delete existing;
-        curl_multi_assign(m_multi, socket, nullptr);
+        m_api.multiAssign(m_multi, socket, nullptr);
         return;
     }
     Watch *w = existing;
     if (!w) {
         w = new Watch;
-        curl_multi_assign(m_multi, socket, w);
+        m_api.multiAssign(m_multi, socket, w);
     }
     const auto want = [&](QSocketNotifier *&notifier, QSocketNotifier::Type type, bool on,
                           int event) {
@@ -117,7 +118,7 @@ void CurlMulti::watch(curl_socket_t socket, int what, Watch *existing)
 void CurlMulti::act(curl_socket_t socket, int events)
 {
     int running = 0;
-    curl_multi_socket_action(m_multi, socket, events, &running);
+    m_api.multiSocketAction(m_multi, socket, events, &running);
     collectDone();
 }
 
@@ -125,13 +126,13 @@ void CurlMulti::collectDone()
 {
     // One message at a time: a handler may abandon other handles, whose messages then go.
     int left = 0;
-    while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+    while (CURLMsg *message = m_api.multiInfoRead(m_multi, &left)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         CURL *easy = message->easy_handle;
         const CURLcode code = message->data.result;
         Done done = m_done.take(easy);
-        curl_multi_remove_handle(m_multi, easy);
+        m_api.multiRemoveHandle(m_multi, easy);
         if (done)
             done(code);
     }

@@ -4,6 +4,8 @@
 
 #include "kelvo_core_export.h"
 
+#include "CurlLibrary.h"
+
 #include <QHash>
 #include <QObject>
 
@@ -26,7 +28,9 @@ class KELVO_CORE_EXPORT CurlMulti : public QObject
 public:
     using Done = std::function<void(CURLcode)>;
 
-    explicit CurlMulti(QObject *parent = nullptr);
+    explicit CurlMulti(const CurlApi &api, QObject *parent = nullptr);
+
+    const CurlApi &api() const { return m_api; }
     ~CurlMulti() override;
 
     // Runs the handle; done comes with curl's result from the event loop, never from inside
@@ -44,6 +48,7 @@ private:
     void act(curl_socket_t socket, int events);
     void collectDone();
 
+    const CurlApi &m_api;
     CURLM *m_multi = nullptr;
     std::unique_ptr<QTimer> m_timer; // made on first use: the context may predate the application
     QHash<CURL *, Done> m_done;

@@ -2,13 +2,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "NetworkSession.h"
 
+#include "NetLog.h"
 #include "ProxyRoutes.h"
 
 #include <QFuture>
 #include <QNetworkProxyFactory>
 #include <QPromise>
-
-#include <curl/curl.h>
 
 namespace kelvo {
 namespace {
@@ -21,16 +20,6 @@ QList<QNetworkProxy> desktopProxies(const QUrl &url)
 
 } // namespace
 
-NetworkSession::CurlGlobal::CurlGlobal()
-{
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-}
-
-NetworkSession::CurlGlobal::~CurlGlobal()
-{
-    curl_global_cleanup();
-}
-
 NetworkSession::NetworkSession(CookieJar &jar) : m_jar(jar), m_lookup(&desktopProxies)
 {
     // One question at a time: the desktop's lookup need not be safe to ask twice at once.
@@ -42,16 +31,32 @@ NetworkSession::~NetworkSession()
     m_lookups.clear();
     m_lookups.waitForDone();
     m_multi.reset();
-    m_global.reset();
+    if (m_loading.valid())
+        m_loading.wait();
+    m_curl.reset();
 }
 
-CurlMulti &NetworkSession::multi()
+void NetworkSession::prepare()
 {
-    if (!m_multi) {
-        m_global = std::make_unique<CurlGlobal>();
-        m_multi = std::make_unique<CurlMulti>();
+    if (m_curl || m_loading.valid())
+        return;
+    m_loading = std::async(std::launch::async, [] { return std::make_unique<CurlLibrary>(); });
+}
+
+CurlMulti *NetworkSession::multi()
+{
+    if (m_multi)
+        return m_multi.get();
+    if (!m_curl) {
+        prepare();
+        m_curl = m_loading.get();
+        if (!m_curl->api())
+            qCWarning(lcNet).noquote()
+                << "libcurl could not be opened, no request can go out:" << m_curl->error();
     }
-    return *m_multi;
+    if (const CurlApi *api = m_curl->api())
+        m_multi = std::make_unique<CurlMulti>(*api);
+    return m_multi.get();
 }
 
 void NetworkSession::setProxyLookup(ProxyLookup lookup)

@@ -13,14 +13,16 @@
 #include <QUrl>
 
 #include <functional>
+#include <future>
 
 namespace kelvo {
 
 class CookieJar;
 
-// What every transfer of the program shares: curl (set up once, on the first transfer, for the
-// life of this object) and its multi handle in the event loop, the cookie jar, the way to the
-// proxies and the credentials the user gave them. The application context owns it.
+// What every transfer of the program shares: curl (opened once, ahead of time by prepare() or
+// on the first transfer, for the life of this object) and its multi handle in the event loop, the
+// cookie jar, the way to the proxies and the credentials the user gave them. The application
+// context owns it.
 class KELVO_CORE_EXPORT NetworkSession
 {
 public:
@@ -33,8 +35,12 @@ public:
     NetworkSession &operator=(const NetworkSession &) = delete;
 
     CookieJar &cookieJar() const { return m_jar; }
-    // Sets curl up on first use: the program's start does not wait for it.
-    CurlMulti &multi();
+    // Opens libcurl on a thread of its own, so that the first transfer finds it ready; the
+    // program's start does not wait for it. Once is enough; later calls do nothing.
+    void prepare();
+    // The multi handle, made on first use (after curl's loading, waited for here if it is
+    // still under way); null when libcurl could not be opened, which is logged once.
+    CurlMulti *multi();
     ProxyCredentialsKeeper &proxyCredentials() { return m_credentials; }
     void setProxyCredentialsProvider(std::unique_ptr<ProxyCredentialsProvider> provider)
     {
@@ -51,14 +57,9 @@ public:
     void findRoutes(const QUrl &url, QObject *context, RoutesFound done);
 
 private:
-    struct CurlGlobal
-    {
-        CurlGlobal();
-        ~CurlGlobal();
-    };
-
     CookieJar &m_jar;
-    std::unique_ptr<CurlGlobal> m_global; // before the multi handle, and gone after it
+    std::future<std::unique_ptr<CurlLibrary>> m_loading;
+    std::unique_ptr<CurlLibrary> m_curl; // before the multi handle, and gone after it
     std::unique_ptr<CurlMulti> m_multi;
     ProxyCredentialsKeeper m_credentials;
     ProxyLookup m_lookup;

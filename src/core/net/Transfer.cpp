@@ -131,7 +131,8 @@ void Transfer::dropExchange()
 {
     if (!m_exchange)
         return;
-    m_session.multi().remove(m_exchange->handle());
+    if (CurlMulti *multi = m_session.multi())
+        multi->remove(m_exchange->handle());
     m_exchange.reset();
 }
 
@@ -185,9 +186,13 @@ void Transfer::tryRoute()
         .caFile = TrustStore::caFile(),
         .caDirs = TrustStore::caDirs(),
     };
-    CurlMulti &multi = m_session.multi(); // curl is set up before its first handle
-    m_exchange = std::make_unique<CurlExchange>(request);
-    multi.add(m_exchange->handle(), [this](CURLcode code) { exchangeDone(code); });
+    CurlMulti *multi = m_session.multi(); // curl is set up before its first handle
+    if (!multi) {
+        finish(TransferStatus::Failed);
+        return;
+    }
+    m_exchange = std::make_unique<CurlExchange>(multi->api(), request);
+    multi->add(m_exchange->handle(), [this](CURLcode code) { exchangeDone(code); });
 }
 
 void Transfer::exchangeDone(CURLcode code)

@@ -528,7 +528,7 @@ private slots:
         QCOMPARE(server.openConnections(), 1);
         delete owner;
         QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 30000);
-        QCOMPARE(m_session.multi().running(), 0);
+        QCOMPARE(m_session.multi()->running(), 0);
         QCOMPARE(reports, 0);
     }
 
