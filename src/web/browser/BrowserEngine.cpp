@@ -141,14 +141,19 @@ void BrowserEngine::checkFilesClosed()
     if (!open.isEmpty())
         qCWarning(lcBrowser) << "the closed profile still holds" << open.size()
                              << "files, a copy started now may find them in use";
-    // A copy that signs in now waits for no warm profile of ours.
-    m_context.singleInstanceLock().release(WarmUpClaim);
+    // A copy that signs in now waits for no warm profile of ours, unless one was made anew
+    // meanwhile.
+    if (!m_profile)
+        m_context.singleInstanceLock().release(WarmUpClaim);
     if (auto closed = std::exchange(m_profileClosed, {}))
         closed();
 }
 
 bool BrowserEngine::mayWarmPersistentProfile()
 {
+    // Not while our own closed profile is still closing its files.
+    if (m_closePoll.isActive())
+        return false;
     SingleInstanceLock &lock = m_context.singleInstanceLock();
     if (lock.isHeldElsewhere(Texts::AppTitle) || lock.isHeldElsewhere(WarmUpClaim) ||
         lock.take(WarmUpClaim) != SingleInstanceLock::Result::Taken)
@@ -197,10 +202,8 @@ void BrowserEngine::letGoOfWarmProfile()
         emit warmProfileLetGo();
     endWarmUp();
     // Its files close, so that the copy that signed in has them alone; then the claim goes.
-    if (!m_profileInUse) {
-        m_profile.reset();
-        m_context.singleInstanceLock().release(WarmUpClaim);
-    }
+    if (!m_profileInUse)
+        closeProfile();
 }
 
 void BrowserEngine::offerProgramAddress(QWidget *parent, const QUrl &url)
