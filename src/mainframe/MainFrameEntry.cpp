@@ -59,10 +59,9 @@ public:
             return shown();
         // The name before the profile: a copy whose sign-in window warmed the profile lets go
         // of it once it sees the name held, and the frame's load (which finds the name taken
-        // already) opens the profile after that. Another copy's name ends this one in the load.
-        if (m_context.singleInstanceLock().take(kelvo::Texts::AppTitle) ==
-                kelvo::SingleInstanceLock::Result::HeldElsewhere &&
-            m_frame->load() == MainForm::LoadResult::AnotherCopyRuns)
+        // already) opens the profile after that. Another copy's name ends this one here, and
+        // nothing of the profile is opened before the name is ours.
+        if (m_frame->takeName() == MainForm::LoadResult::AnotherCopyRuns)
             return kelvo::MainFrameShown::AnotherCopyRuns;
         // While the other copy lets go, the sign-in window has closed and no window is on the
         // screen: the program waits for its frame instead of ending.

@@ -115,10 +115,11 @@ SingleInstanceLock::Result SingleInstanceLock::take(const QString &name)
         ::close(fd);
         return Result::Failed;
     }
-    // Another copy's look at the name holds it for a moment only: a lock that stays on
-    // through a few short waits belongs to a running copy.
+    // Another copy's look at the name holds it for a moment only, longer on a busy machine
+    // where the looking copy may lose the processor mid-look: a lock that stays on through
+    // half a second of short waits belongs to a running copy.
     int error = 0;
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         if (attempt > 0)
             ::usleep(5000);
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {

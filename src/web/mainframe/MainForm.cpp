@@ -108,7 +108,7 @@ void MainForm::buildMenu()
     }
 }
 
-MainForm::LoadResult MainForm::load()
+MainForm::LoadResult MainForm::takeName()
 {
     // A lock that cannot be had for any other reason lets the copy run without the guard.
     if (m_context.singleInstanceLock().take(Texts::AppTitle) ==
@@ -117,6 +117,13 @@ MainForm::LoadResult MainForm::load()
                                          Texts::NoticeCaption);
         return LoadResult::AnotherCopyRuns;
     }
+    return LoadResult::Loaded;
+}
+
+MainForm::LoadResult MainForm::load()
+{
+    if (takeName() == LoadResult::AnotherCopyRuns)
+        return LoadResult::AnotherCopyRuns;
 
     m_loaded = true;
     BrowserProfile &profile = m_engine.profile();

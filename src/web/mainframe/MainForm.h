@@ -47,9 +47,11 @@ public:
         // done. The caller ends the program at once.
         AnotherCopyRuns,
     };
-    // Takes the single-instance name, then the start page and the news strip; the views are
-    // made now unless prepare() made them.
+    // Takes the single-instance name (again, when takeName() took it already), then the start
+    // page and the news strip; the views are made now unless prepare() made them.
     [[nodiscard]] LoadResult load();
+    // The single-instance name alone, before anything of the profile is opened.
+    [[nodiscard]] LoadResult takeName();
     bool isLoaded() const { return m_loaded; }
     void keepMaximized();
     // Sends the quit notice; the frame stays, out of sight, until it has ended.

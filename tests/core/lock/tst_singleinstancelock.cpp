@@ -47,6 +47,7 @@ private slots:
     void refusedFrameEndsAtOnce();
     void lookAtTheName_data();
     void lookAtTheName();
+    void lookInProgressRefusesNoCopy_data();
     void lookInProgressRefusesNoCopy();
     void releasedNameIsFree();
 
@@ -508,16 +509,25 @@ void TestSingleInstanceLock::lookAtTheName()
     }
 }
 
+void TestSingleInstanceLock::lookInProgressRefusesNoCopy_data()
+{
+    QTest::addColumn<int>("lookMs");
+    QTest::newRow("a look") << 2;
+    // The looking copy taken off the processor in the middle of its look, as on a busy machine.
+    QTest::newRow("a look held up") << 150;
+}
+
 void TestSingleInstanceLock::lookInProgressRefusesNoCopy()
 {
+    QFETCH(int, lookMs);
     // Another copy's look holds the name for a moment, as a shared lock: a copy taking the
     // name just then waits it out instead of being refused.
     const QByteArray path = QFile::encodeName(m_runtime + QStringLiteral("/look.lock"));
     const int look = ::open(path.constData(), O_RDWR | O_CREAT, 0600);
     QVERIFY(look >= 0);
     QCOMPARE(::flock(look, LOCK_SH | LOCK_NB), 0);
-    std::thread lookEnds([look] {
-        ::usleep(2000);
+    std::thread lookEnds([look, lookMs] {
+        ::usleep(useconds_t(lookMs) * 1000);
         ::flock(look, LOCK_UN);
         ::close(look);
     });
