@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 namespace kelvo::test {
 
@@ -81,6 +82,27 @@ bool clickAndWaitForReply(AccountWindow &window, const std::function<void()> &cl
     QSignalSpy ended(&window, &AccountWindow::requestEnded);
     click();
     return !ended.isEmpty() || ended.wait(timeoutMs);
+}
+
+void doubleClick(QWidget *area, const std::function<void()> &between)
+{
+    QWindow *window = area->window()->windowHandle();
+    const QPointF local = area->mapTo(area->window(), QPointF(area->rect().center()));
+    const QPointF global = window->mapToGlobal(local);
+    // Time stamps of the test's own, far from those QTest uses, and 100 ms apart: the second
+    // press is a double-click whatever the wall clock did meanwhile.
+    static int stamp = 1 << 29;
+    stamp += 10000;
+    const auto click = [&](int at) {
+        qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                            QEvent::MouseButtonPress, Qt::NoModifier, at);
+        qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
+                            QEvent::MouseButtonRelease, Qt::NoModifier, at + 10);
+        QCoreApplication::processEvents();
+    };
+    click(stamp);
+    between();
+    click(stamp + 100);
 }
 
 QStringList accountRequests(const QStringList &log)

@@ -59,6 +59,11 @@ void closeAllWindows();
 bool clickAndWaitForReply(AccountWindow &window, const std::function<void()> &click,
                           int timeoutMs = 90000);
 
+// A user's double-click on area, as the window system reports it: a click, then between()
+// (which may serve the event loop for as long as it likes), then a second click whose time
+// stamp lies within the double-click interval of the first.
+void doubleClick(QWidget *area, const std::function<void()> &between);
+
 // Lines of the demo service's log that are sign-in or sign-up requests.
 QStringList accountRequests(const QStringList &log);
 

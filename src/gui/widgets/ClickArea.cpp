@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ClickArea.h"
 
+#include <QMouseEvent>
+
 namespace kelvo {
 
 ClickArea::ClickArea(const QString &accessibleName, QWidget *parent) : QAbstractButton(parent)
@@ -11,5 +13,11 @@ ClickArea::ClickArea(const QString &accessibleName, QWidget *parent) : QAbstract
 }
 
 void ClickArea::paintEvent(QPaintEvent *) {}
+
+void ClickArea::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Qt's default takes the second press for a new one; its release would click again.
+    event->accept();
+}
 
 } // namespace kelvo

@@ -59,6 +59,7 @@ private slots:
     void typingWhileWaitingDoesNotChangeWhoSignsIn();
     void enterDoesNotSignIn();
     void secondClickEndsFirstSilently();
+    void doubleClickSignsInOnce();
     void closingWhileWaitingEndsSilently_data();
     void closingWhileWaitingEndsSilently();
     void clickReturnsAtOnceAndTheReplyFollows();
@@ -509,6 +510,29 @@ void TestLogin::secondClickEndsFirstSilently()
     QCOMPARE(replying.requestCount(), 1);
     QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignInRejected}); // the second's only
     QVERIFY(login.isVisible());
+}
+
+// A double-click on the sign-in face is one click: one sign-in reaches the service, and its
+// reply is the one that counts.
+void TestLogin::doubleClickSignsInOnce()
+{
+    ScriptedHttpServer replying;
+    QVERIFY(replying.listen());
+    replying.setBody("no");
+    m_fixture.context.setServiceRoot(replying.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
+    Login &login = openLogin();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    login.userNameBox()->setText(QStringLiteral("alice"));
+    login.passwordBox()->setText(QStringLiteral("secret"));
+    QSignalSpy ended(&login, &AccountWindow::requestEnded);
+    doubleClick(login.signInArea(),
+                [&] { QTRY_COMPARE_WITH_TIMEOUT(replying.requestCount(), 1, 30000); });
+    QVERIFY(!ended.isEmpty() || ended.wait(30000));
+    QTest::qWait(300);
+    QCOMPARE(replying.requestCount(), 1);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignInRejected});
 }
 
 void TestLogin::closingWhileWaitingEndsSilently_data()

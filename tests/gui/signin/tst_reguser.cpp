@@ -69,6 +69,7 @@ private slots:
     void failedTransferShowsUnreachable();
     void eventsPendingAtTheClickComeBeforeTheFieldsAreRead();
     void okFillsFreshLogin();
+    void doubleClickSignsUpOnce();
     void typingWhileWaitingDoesNotChangeTheNewAccount();
     void backShowsFreshLogin();
     void closingWhileWaitingEndsSilently();
@@ -429,6 +430,34 @@ void TestRegUser::okFillsFreshLogin()
     QVERIFY(boxes.texts().size() == 1);
     QVERIFY(mainFrameShown());
     QCOMPARE(m_fixture.context.signedInUser(), QStringLiteral("newuser1"));
+}
+
+// A double-click on the sign-up face is one click: its second press must not send the
+// sign-up again, which the service would refuse as a name that is taken, just made by the
+// first.
+void TestRegUser::doubleClickSignsUpOnce()
+{
+    // A service that takes its time over the answer, as one hashing a new password does.
+    ScriptedHttpServer service;
+    QVERIFY(service.listen());
+    service.setMode(ScriptedHttpServer::Mode::Trickle);
+    service.setResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    service.setTrickleIntervalMs(20);
+    m_fixture.context.setServiceRoot(service.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
+    RegUser &form = openRegUser();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    fill(form, "twoclicks1", "secret1", "secret1", "12345");
+    QSignalSpy ended(&form, &AccountWindow::requestEnded);
+    doubleClick(form.signUpArea(), [&] {
+        // The first click's sign-up has reached the service, which is still answering.
+        QTRY_COMPARE_WITH_TIMEOUT(service.requestCount(), 1, 30000);
+    });
+    QVERIFY(!ended.isEmpty() || ended.wait(30000));
+    QTest::qWait(300);
+    QCOMPARE(service.requestCount(), 1);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignUpOk});
 }
 
 void TestRegUser::typingWhileWaitingDoesNotChangeTheNewAccount()
