@@ -68,4 +68,10 @@ void ToggleLabel::mouseReleaseEvent(QMouseEvent *event)
         emit clicked();
 }
 
+void ToggleLabel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Qt's default takes the second press for a new one, and its release would toggle back.
+    event->accept();
+}
+
 } // namespace kelvo

@@ -9,7 +9,7 @@
 namespace kelvo {
 
 // A label that reports clicks, used as a tick box: screen readers see a check box that is
-// ticked while the label shows the given mark.
+// ticked while the label shows the given mark. A double-click is one click.
 class KELVO_GUI_EXPORT ToggleLabel : public QLabel
 {
     Q_OBJECT
@@ -26,6 +26,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     QString m_mark;

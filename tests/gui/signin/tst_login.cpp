@@ -50,6 +50,8 @@ private slots:
     void fieldChecks();
     void toggleAlternates_data();
     void toggleAlternates();
+    void doubleClickTogglesOnce_data();
+    void doubleClickTogglesOnce();
     void rememberedValuesAtSignIn_data();
     void rememberedValuesAtSignIn();
     void signInOkOpensMainFrame();
@@ -308,6 +310,29 @@ void TestLogin::toggleAlternates()
     QFile after(m_fixture.context.iniPath());
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before); // the toggle writes nothing
+}
+
+void TestLogin::doubleClickTogglesOnce_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("off") << ""
+                         << "√";
+    QTest::newRow("on") << "√"
+                        << "";
+}
+
+// A double-click on the toggle is one click, as on any click area of the window.
+void TestLogin::doubleClickTogglesOnce()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, after);
+    WriteRememberedSignIn(m_fixture.context, QStringLiteral("carol"), QStringLiteral("pw"), stored);
+    Login &login = openLogin();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    QCOMPARE(login.rememberToggle()->text(), stored);
+    doubleClick(login.rememberToggle(), [] {});
+    QCOMPARE(login.rememberToggle()->text(), after);
 }
 
 void TestLogin::rememberedValuesAtSignIn_data()
