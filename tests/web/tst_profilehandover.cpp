@@ -10,9 +10,11 @@
 #include "lock/SingleInstanceLock.h"
 #include "LogCapture.h"
 #include "ScriptedHttpServer.h"
+#include "service/Texts.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -27,14 +29,18 @@ class TestProfileHandOver : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    // First: a copy warms its profile only before its frame has ever shown.
+    void warmCopyLetsGoOnceItsFilesAreClosed();
     void frameOpensOnceTheWarmCopyLetsGo_data();
     void frameOpensOnceTheWarmCopyLetsGo();
 
 private:
     bool holdClaim();
+    bool hold(QProcess &holder, const QString &name);
 
     SignInFixture m_fixture;
     QProcess m_claim;
+    QProcess m_name;
 };
 
 void TestProfileHandOver::initTestCase()
@@ -47,24 +53,28 @@ void TestProfileHandOver::initTestCase()
 
 void TestProfileHandOver::cleanup()
 {
-    m_claim.closeWriteChannel();
-    if (!m_claim.waitForFinished(5000))
-        m_claim.kill();
+    for (QProcess *holder : {&m_claim, &m_name}) {
+        holder->closeWriteChannel();
+        if (holder->state() != QProcess::NotRunning && !holder->waitForFinished(5000))
+            holder->kill();
+    }
     // The frame goes for good, and with it the profile and the single-instance name.
     closeMainFrame();
 }
 
 bool TestProfileHandOver::holdClaim()
 {
-    const QString file =
-        SingleInstanceLock::folder() + QLatin1Char('/') + BrowserEngine::warmUpClaim() + ".lock";
+    return hold(m_claim, BrowserEngine::warmUpClaim());
+}
+
+bool TestProfileHandOver::hold(QProcess &holder, const QString &name)
+{
+    const QString file = SingleInstanceLock::folder() + QLatin1Char('/') + name + ".lock";
     // flock holds the lock itself (not its command) until cat sees its input end.
-    m_claim.start(QStringLiteral("flock"), {QStringLiteral("--nonblock"), QStringLiteral("--close"),
-                                            file, QStringLiteral("cat")});
-    return m_claim.waitForStarted(5000) &&
-           QTest::qWaitFor(
-               [] { return SingleInstanceLock().isHeldElsewhere(BrowserEngine::warmUpClaim()); },
-               10000);
+    holder.start(QStringLiteral("flock"), {QStringLiteral("--nonblock"), QStringLiteral("--close"),
+                                           file, QStringLiteral("cat")});
+    return holder.waitForStarted(5000) &&
+           QTest::qWaitFor([&name] { return SingleInstanceLock().isHeldElsewhere(name); }, 10000);
 }
 
 void TestProfileHandOver::frameOpensOnceTheWarmCopyLetsGo_data()
@@ -101,6 +111,54 @@ void TestProfileHandOver::frameOpensOnceTheWarmCopyLetsGo()
     const QStringList gaveUp = log.texts(QStringLiteral("kelvo.browser"), QtWarningMsg)
                                    .filter(QStringLiteral("has not let go"));
     QCOMPARE(gaveUp.size(), letsGo ? 0 : 1);
+}
+
+// This process's open files in the persistent profile's folders.
+static QStringList profileFilesOpen()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QStringList folders{data + QStringLiteral("/browser"),
+                              data + QStringLiteral("/browser-cache")};
+    QStringList open;
+    const QString fds = QStringLiteral("/proc/self/fd/");
+    for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(fds + fd);
+        for (const QString &folder : folders) {
+            if (target.startsWith(folder + QLatin1Char('/')))
+                open << target;
+        }
+    }
+    return open;
+}
+
+// This copy's sign-in window warms the persistent profile; another copy then takes the
+// single-instance name. The warm copy gives up its claim on the profile only once its files
+// are closed: the copy that waits for the claim opens a profile that no other process holds.
+void TestProfileHandOver::warmCopyLetsGoOnceItsFilesAreClosed()
+{
+    QWidget signIn;
+    signIn.resize(200, 100);
+    m_fixture.mainFrame.warmUpAfterFirstPaint(&signIn);
+    signIn.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&signIn));
+    QTRY_VERIFY_WITH_TIMEOUT(!profileFilesOpen().isEmpty(), 30000);
+    QVERIFY(SingleInstanceLock().isHeldElsewhere(BrowserEngine::warmUpClaim()));
+
+    // Looked at in every turn of the event loop from here on.
+    bool released = false;
+    QStringList openAtRelease;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, [&] {
+        if (released || SingleInstanceLock().isHeldElsewhere(BrowserEngine::warmUpClaim()))
+            return;
+        released = true;
+        openAtRelease = profileFilesOpen();
+    });
+    watch.start();
+    QVERIFY(hold(m_name, kelvo::Texts::AppTitle));
+    QTRY_VERIFY_WITH_TIMEOUT(released, 20000);
+    QVERIFY2(openAtRelease.isEmpty(), qPrintable(openAtRelease.join(QLatin1Char('\n'))));
 }
 
 int main(int argc, char *argv[])

@@ -34,6 +34,8 @@ constexpr int HandOverMs = 3000;
 constexpr int HandOverPollMs = 20;
 // What a closing copy waits at most for the browser to close the profile's files.
 constexpr int CloseFilesMs = 5000;
+// How many looks in a row, HandOverPollMs apart, must find the closed profile's files closed.
+constexpr int QuietPolls = 5;
 
 // This process's open files under any of folders.
 QStringList openFilesUnder(const QStringList &folders)
@@ -120,23 +122,35 @@ void BrowserEngine::checkHandOver()
 void BrowserEngine::closeProfile(std::function<void()> closed)
 {
     endWarmUp();
+    if (closed)
+        m_profileClosed = std::move(closed);
+    if (m_closePoll.isActive()) {
+        // A closing runs already, on the same folders: it lets go of the claim and reports.
+        m_profile.reset();
+        return;
+    }
     m_closingFolders = m_profile ? m_profile->folders() : QStringList();
     m_profile.reset();
-    m_profileClosed = std::move(closed);
     // Right after the profile has gone, the browser still holds its databases and caches: it
     // closes them in the next turns of the event loop.
     m_closeDeadline.setRemainingTime(CloseFilesMs);
-    checkFilesClosed();
-    if (!m_closingFolders.isEmpty())
+    m_quietPolls = 0;
+    if (m_closingFolders.isEmpty())
+        checkFilesClosed();
+    else
         m_closePoll.start();
 }
 
 void BrowserEngine::checkFilesClosed()
 {
     const QStringList open = openFilesUnder(m_closingFolders);
-    if (!open.isEmpty() && !m_closeDeadline.hasExpired())
+    // The browser's last writes (a file written whole through a temporary one) may come a few
+    // turns after everything else has closed: the folders must stay quiet for a while.
+    m_quietPolls = open.isEmpty() ? m_quietPolls + 1 : 0;
+    if (!m_closingFolders.isEmpty() && m_quietPolls < QuietPolls && !m_closeDeadline.hasExpired())
         return;
     m_closePoll.stop();
+    m_quietPolls = 0;
     m_closingFolders.clear();
     if (!open.isEmpty())
         qCWarning(lcBrowser) << "the closed profile still holds" << open.size()

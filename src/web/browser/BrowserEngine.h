@@ -105,6 +105,7 @@ private:
     std::function<void()> m_profileClosed;
     QTimer m_closePoll;
     QDeadlineTimer m_closeDeadline;
+    int m_quietPolls = 0;
 };
 
 } // namespace kelvo
