@@ -129,6 +129,7 @@ private slots:
     void menuChoiceWinsOverRetry();
     void loadedPageIsNeverReplaced_data();
     void loadedPageIsNeverReplaced();
+    void retryWhileTheNoticeLoads();
     void noticeSaysItRetriesInTheSkinsColours_data();
     void noticeSaysItRetriesInTheSkinsColours();
 
@@ -540,6 +541,34 @@ void TestPageRecovery::loadedPageIsNeverReplaced()
     QTest::qWait(500);
     QCOMPARE(content->url(), shown);
     QCOMPARE(pageRequests(service), QStringList{QStringLiteral("SmallNews.asp")});
+}
+
+void TestPageRecovery::retryWhileTheNoticeLoads()
+{
+    // F5 comes as the notice's own page starts: the browser reports no start of the page
+    // asked for, only its end.
+    const QString root = test::closedLoopbackRoot();
+    m_fixture.context.setServiceRoot(root);
+    MainForm *form = loadFrame();
+    test::holdRecovery(form);
+    BrowserView *content = form->webForm()->browser();
+    test::DemoService service;
+    bool pressed = false;
+    QObject watching;
+    connect(content->page(), &QWebEnginePage::loadingChanged, &watching,
+            [&](const QWebEngineLoadingInfo &info) {
+                if (pressed || info.status() != QWebEngineLoadingInfo::LoadStartedStatus ||
+                    !content->browserPage()->failedUrl().isValid())
+                    return;
+                pressed = true;
+                QVERIFY(startAt(service, root));
+                QTimer::singleShot(0, content, [content] { content->browserPage()->retry(); });
+            });
+    QTRY_VERIFY_WITH_TIMEOUT(pressed, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        loggedRequests(service, "zaobao.asp").size() == 1 && !content->page()->isLoading(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsServicePage(content, QStringLiteral("zaobao.asp")), 5000);
+    QVERIFY(!content->browserPage()->showsNotice());
 }
 
 void TestPageRecovery::noticeSaysItRetriesInTheSkinsColours_data()
