@@ -126,8 +126,6 @@ void BrowserPage::retry()
 
 void BrowserPage::tryAgain(const QUrl &failed, Notice notice)
 {
-    // A newer navigation: a try that waits in the event loop (the link's) goes no more.
-    ++m_navigation;
     leaveNotice();
     if (notice != Notice::Stopped && m_retryHandler && m_retryHandler(failed))
         return;
@@ -152,12 +150,8 @@ bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
         });
         return false;
     }
-    if (isMainFrame) {
+    if (isMainFrame)
         ++m_navigation;
-        // Not the notice's own page taking its place.
-        if (isWebAddress(url))
-            leaveNotice();
-    }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
@@ -315,19 +309,11 @@ void BrowserPage::openNewWindow(QWebEngineNewWindowRequest &request)
 {
     const QUrl url = request.requestedUrl();
     if (isWebAddress(url)) {
-        openIn(m_linkTarget ? m_linkTarget.data() : this, url);
+        QWebEnginePage *page = m_linkTarget ? m_linkTarget.data() : this;
+        page->load(url);
     } else if (request.isUserInitiated() && IsProgramAddress(url)) {
         m_engine.offerProgramAddress(QWebEngineView::forPage(this), url);
     }
-}
-
-void BrowserPage::openIn(QWebEnginePage *target, const QUrl &url)
-{
-    // Ours counts it as the navigation it is at once, before the browser reports it.
-    if (auto *page = qobject_cast<BrowserPage *>(target))
-        page->navigate(QWebEngineHttpRequest(url));
-    else
-        target->load(url);
 }
 
 void BrowserPage::onNavigationRequested(QWebEngineNavigationRequest &request)
@@ -344,7 +330,7 @@ void BrowserPage::onNavigationRequested(QWebEngineNavigationRequest &request)
         return;
     request.reject();
     const QUrl url = request.url();
-    QTimer::singleShot(0, m_linkTarget, [target = m_linkTarget, url] { openIn(target, url); });
+    QTimer::singleShot(0, m_linkTarget, [target = m_linkTarget, url] { target->load(url); });
 }
 
 void BrowserPage::onRenderProcessTerminated(RenderProcessTerminationStatus status, int exitCode)

@@ -93,8 +93,6 @@ private:
     void showNoticeLater(Notice notice, const QUrl &failed);
     void tryAgain(const QUrl &failed, Notice notice);
     void leaveNotice();
-    // A link's or a window's address for target: a navigation of its own there.
-    static void openIn(QWebEnginePage *target, const QUrl &url);
 
     QUrl m_failedUrl;
     Notice m_notice = Notice::Unreachable; // the one shown while m_failedUrl is set

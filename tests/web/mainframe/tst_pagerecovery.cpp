@@ -442,8 +442,15 @@ void TestPageRecovery::rendererKilledAgainRecoversAgain()
         // Each notice starts from the first wait: the page stood in between.
         QTRY_VERIFY(clock->pending());
         QCOMPARE(clock->waits().last(), 5000);
+        test::LogCapture log;
         QVERIFY(clock->elapse());
+        // Another sign in the same moment: the retry under way is the only one.
+        PageRecovery *recovery = newsStrip ? form->newsStripRecovery() : form->contentRecovery();
+        recovery->setNetworkOnline(false);
+        recovery->setNetworkOnline(true);
         QTRY_VERIFY_WITH_TIMEOUT(showsServicePage(view, path), 15000);
+        QCOMPARE(log.texts(QStringLiteral("kelvo.browser")).filter(QStringLiteral("trying")).size(),
+                 1);
         QCOMPARE(view->url(), shown);
         QCOMPARE(loggedRequests(m_fixture.service, path).size(), 1);
         QVERIFY(!clock->pending());
@@ -452,14 +459,21 @@ void TestPageRecovery::rendererKilledAgainRecoversAgain()
 
 void TestPageRecovery::menuChoiceWinsOverRetry_data()
 {
-    QTest::addColumn<bool>("retryStarted"); // the retry went just before the choice
-    QTest::newRow("the retry waits") << false;
-    QTest::newRow("the retry has started") << true;
+    QTest::addColumn<QString>("when"); // the choice against the retry
+    QTest::addColumn<QString>("path"); // of the page chosen
+    QTest::newRow("the retry waits") << "waits"
+                                     << "liegu.asp";
+    QTest::newRow("the retry has started") << "started"
+                                           << "liegu.asp";
+    // A headline of the strip opens in the content view; the wait ends as the browser takes it.
+    QTest::newRow("a headline, the wait ends meanwhile") << "headline"
+                                                         << "helps.asp";
 }
 
 void TestPageRecovery::menuChoiceWinsOverRetry()
 {
-    QFETCH(bool, retryStarted);
+    QFETCH(QString, when);
+    QFETCH(QString, path);
     const QString root = test::closedLoopbackRoot();
     m_fixture.context.setServiceRoot(root);
     MainForm *form = loadFrame();
@@ -470,21 +484,27 @@ void TestPageRecovery::menuChoiceWinsOverRetry()
     test::DemoService service;
     QVERIFY(startAt(service, root));
 
-    if (retryStarted) {
+    QObject watching;
+    if (when == QLatin1String("started")) {
         QVERIFY(held.content->elapse());
         form->showCataloguePage(MenuItem::YuJin);
-    } else {
+    } else if (when == QLatin1String("waits")) {
         // The wait ends in the same turn as the choice, before the browser has reported it.
         form->showCataloguePage(MenuItem::YuJin);
         held.content->elapse();
+    } else {
+        connect(content->page(), &QWebEnginePage::navigationRequested, &watching,
+                [&held] { QTimer::singleShot(0, [&held] { held.content->elapse(); }); });
+        content->page()->load(QUrl(root + QStringLiteral("helps.asp?t=news")));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(showsServicePage(content, QStringLiteral("liegu.asp")), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsServicePage(content, path), 15000);
     QVERIFY(heartbeatAnswered(form->webForm()));
     held.content->elapse();
     QTest::qWait(500);
-    QCOMPARE(content->url().path(), QStringLiteral("/liegu.asp"));
-    QCOMPARE(loggedRequests(service, "liegu.asp").size(), 1);
-    QVERIFY(loggedRequests(service, "zaobao.asp").size() <= (retryStarted ? 1 : 0));
+    QCOMPARE(content->url().path(), QLatin1Char('/') + path);
+    QCOMPARE(loggedRequests(service, path).size(), 1);
+    QVERIFY(loggedRequests(service, "zaobao.asp").size() <=
+            (when == QLatin1String("started") ? 1 : 0));
 }
 
 void TestPageRecovery::loadedPageIsNeverReplaced_data()
