@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 
+#include <algorithm>
+#include <utility>
+
 namespace kelvo {
 namespace {
 
