@@ -22,6 +22,8 @@ inline const QString MsgUnreachable = QStringLiteral("无法连接服务器，�
 inline const QString RetryLink = QStringLiteral("重试"); // on the page shown instead of an error
 // Shown in a view whose page stopped: its renderer was killed or crashed.
 inline const QString MsgPageStopped = QStringLiteral("页面意外中止，请重试！");
+// The line under each of those notices: the view tries again by itself.
+inline const QString AutoRetryLine = QStringLiteral("连接恢复后将自动重试。");
 // Shown in a view whose page the browser refused: the site's certificate is not trusted. %1 is
 // the site's host.
 inline const QString MsgCertificateRefused =

@@ -13,6 +13,8 @@
 #include "UserActions.h"
 
 #include <QAuthenticator>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineCertificateError>
@@ -22,6 +24,8 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -36,11 +40,18 @@ bool isWebAddress(const QUrl &url)
 
 QString noticePage(const QString &message, const QUrl &retry)
 {
+    // In the skin's colours, as the windows around it. The line on the retry by itself goes
+    // under the notice, or beside it where one line is all there is (the news strip).
+    const QPalette palette = QGuiApplication::palette();
     const QString href = retry.toString(QUrl::FullyEncoded).toHtmlEscaped();
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
-                          "</head><body style=\"margin:4px;font-size:14px\">%1 "
-                          "<a href=\"%2\">%3</a></body></html>")
-        .arg(message.toHtmlEscaped(), href, Texts::RetryLink);
+                          "<style>html{background:%4;color:%5}a{color:%6}"
+                          "body{margin:4px;font-size:14px}p{margin:6px 0 0}"
+                          "@media (max-height:48px){p{display:inline;margin:0 0 0 1em}}</style>"
+                          "</head><body>%1 <a href=\"%2\">%3</a><p>%7</p></body></html>")
+        .arg(message.toHtmlEscaped(), href, Texts::RetryLink,
+             palette.color(QPalette::Window).name(), palette.color(QPalette::WindowText).name(),
+             palette.color(QPalette::Link).name(), Texts::AutoRetryLine.toHtmlEscaped());
 }
 
 } // namespace
@@ -91,6 +102,7 @@ QString BrowserPage::stoppedNotice(const QUrl &shown)
 void BrowserPage::navigate(const QWebEngineHttpRequest &request)
 {
     ++m_navigation;
+    leaveNotice();
     m_retryWhenFailed = false;
     load(request);
 }
@@ -116,6 +128,7 @@ void BrowserPage::retry()
 
 void BrowserPage::tryAgain(const QUrl &failed, Notice notice)
 {
+    leaveNotice();
     if (notice != Notice::Stopped && m_retryHandler && m_retryHandler(failed))
         return;
     load(failed);
@@ -144,22 +157,40 @@ bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
+void BrowserPage::leaveNotice()
+{
+    m_noticeStands = false;
+    m_noticeLoading = false;
+}
+
 void BrowserPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
 {
     const QUrl url = info.url();
+    // The notice stands once its own page has ended: a load started before would run inside
+    // it, and the browser would report no start of its own for that.
+    if (!isWebAddress(url) && info.status() != QWebEngineLoadingInfo::LoadStartedStatus &&
+        std::exchange(m_noticeLoading, false)) {
+        m_noticeStands = true;
+        emit noticeShown();
+    }
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         m_loadingUrl = url;
         if (isWebAddress(url)) {
             m_failedUrl.clear();
+            leaveNotice();
             m_proxyCredentials->loadStarted();
         }
         return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         m_loadingUrl.clear();
         m_retryWhenFailed = false;
-        if (isWebAddress(url))
+        if (isWebAddress(url)) {
+            // A page stands, whether or not the browser reported its start.
+            m_failedUrl.clear();
+            leaveNotice();
             qCDebug(lcBrowser).noquote() << "loaded" << loggedAddress(url);
+        }
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         m_loadingUrl.clear();
@@ -271,6 +302,8 @@ void BrowserPage::showNoticeLater(Notice notice, const QUrl &failed)
                                               : stoppedNotice(failed));
         m_failedUrl = failed;
         m_notice = notice;
+        m_noticeStands = false;
+        m_noticeLoading = true;
     });
 }
 

@@ -42,6 +42,9 @@ public:
 
     // The address whose load failed, while its notice is shown; empty otherwise.
     QUrl failedUrl() const { return m_failedUrl; }
+    // The notice still stands: nothing has been asked of the page since it was shown (a
+    // navigation of the host's, a link, a retry), so trying again cannot replace a newer page.
+    bool showsNotice() const { return m_noticeStands; }
     // Reload, or try the failed address again while its notice is shown (also its link).
     void retry();
     // Trying again an address that could not be reached asks handler first, which composes it
@@ -59,6 +62,10 @@ public:
     // How many times in its life the page loads its address again by itself when its renderer
     // ends abnormally, before it shows the notice; none unless set.
     void setReloadsAfterStop(int count) { m_reloadsAfterStop = count; }
+
+signals:
+    // One of our notices has replaced the page (unreachable, refused or stopped) and stands.
+    void noticeShown();
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -85,9 +92,12 @@ private:
     // Shows the notice for failed, unless a newer navigation has started by then.
     void showNoticeLater(Notice notice, const QUrl &failed);
     void tryAgain(const QUrl &failed, Notice notice);
+    void leaveNotice();
 
     QUrl m_failedUrl;
     Notice m_notice = Notice::Unreachable; // the one shown while m_failedUrl is set
+    bool m_noticeStands = false;
+    bool m_noticeLoading = false; // the notice's own page, until it has ended
     std::function<bool(const QUrl &)> m_retryHandler;
     QUrl m_loadingUrl; // a load under way that has not replaced the page shown yet
     quint64 m_navigation =

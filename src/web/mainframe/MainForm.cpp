@@ -4,9 +4,11 @@
 
 #include "AppContext.h"
 #include "browser/BrowserEngine.h"
+#include "browser/BrowserLogging.h"
 #include "browser/BrowserPage.h"
 #include "browser/BrowserProfile.h"
 #include "browser/BrowserView.h"
+#include "browser/PageRecovery.h"
 #include "lock/SingleInstanceLock.h"
 #include "MessagePresenter.h"
 #include "net/TransferControl.h"
@@ -23,7 +25,8 @@
 #include <QFrame>
 #include <QMdiArea>
 #include <QMenuBar>
-#include <QPointer>
+#include <QNetworkInformation>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
 
@@ -140,6 +143,8 @@ MainForm::LoadResult MainForm::load()
     const float screenWidth = static_cast<float>(twips::screenSize().width());
     m_newsStrip->resize(twips::toPixels(screenWidth), m_newsStrip->height());
     m_newsPages->show(ShownPage::newsStrip());
+    // After the pages have started: the system's network information may take a moment.
+    QTimer::singleShot(0, this, &MainForm::watchNetwork);
     return LoadResult::Loaded;
 }
 
@@ -159,6 +164,14 @@ void MainForm::prepare(BrowserProfile &profile, bool warm)
     m_newsStrip->browserPage()->setLinkTarget(m_webForm->browser()->page(), profile.userActions());
     m_newsStrip->browserPage()->setReloadsAfterStop(1);
     m_newsPages = new PageShower(m_context, m_newsStrip);
+    m_contentRecovery = new PageRecovery(m_webForm->browser()->browserPage());
+    m_newsRecovery = new PageRecovery(m_newsStrip->browserPage());
+    for (PageRecovery *recovery : {m_contentRecovery.data(), m_newsRecovery.data()}) {
+        connect(m_webForm, &WebForm::heartbeatAnswered, recovery, &PageRecovery::heartbeatAnswered);
+        connect(m_webForm, &WebForm::heartbeatUnanswered, recovery,
+                &PageRecovery::heartbeatUnanswered);
+    }
+    tellFrameShown();
     if (warm) {
         // The preconnect page stands at the service's address, where the browser would fetch
         // its icon: a request that nobody made, before anyone has signed in.
@@ -242,8 +255,10 @@ void MainForm::closeEvent(QCloseEvent *event)
 void MainForm::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
         keepMaximized();
+        tellFrameShown();
+    }
 }
 
 void MainForm::resizeEvent(QResizeEvent *event)
@@ -256,6 +271,44 @@ void MainForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     keepMaximized();
+    tellFrameShown();
+}
+
+void MainForm::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    tellFrameShown();
+}
+
+void MainForm::tellFrameShown()
+{
+    const bool shown = isVisible() && !(windowState() & Qt::WindowMinimized);
+    for (PageRecovery *recovery : {m_contentRecovery.data(), m_newsRecovery.data()}) {
+        if (recovery)
+            recovery->setFrameShown(shown);
+    }
+}
+
+void MainForm::watchNetwork()
+{
+    // Where the system tells of the network (NetworkManager, GLib's monitor), its coming back
+    // is a sign for the views; without it they wait for the heartbeat or for their time.
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        qCDebug(lcBrowser) << "nothing tells of the network's reachability here";
+        return;
+    }
+    QNetworkInformation *network = QNetworkInformation::instance();
+    const auto tell = [this](QNetworkInformation::Reachability reachability) {
+        // The service may stand in the local site as well as out on the internet.
+        const bool reachable = reachability == QNetworkInformation::Reachability::Site ||
+                               reachability == QNetworkInformation::Reachability::Online;
+        for (PageRecovery *recovery : {m_contentRecovery.data(), m_newsRecovery.data()}) {
+            if (recovery)
+                recovery->setNetworkOnline(reachable);
+        }
+    };
+    tell(network->reachability());
+    connect(network, &QNetworkInformation::reachabilityChanged, this, tell);
 }
 
 void MainForm::showCataloguePage(MenuItem item)

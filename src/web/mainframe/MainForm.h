@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "browser/PageRecovery.h"
 #include "net/TransferControl.h"
 #include "PageCatalogue.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -67,6 +69,9 @@ public:
     QMdiArea *workArea() const { return m_workArea; }
     QWidget *newsPanel() const { return m_newsPanel; }
     QFrame *statusStrip() const { return m_statusStrip; }
+    // What brings each view back from its notice by itself.
+    PageRecovery *contentRecovery() const { return m_contentRecovery; }
+    PageRecovery *newsStripRecovery() const { return m_newsRecovery; }
     TransferControl &quitNoticeTransfer() const { return *m_quitNoticeTransfer; }
 
 protected:
@@ -74,9 +79,13 @@ protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void buildMenu();
+    // Tells the views' recoveries whether the frame is on the screen.
+    void tellFrameShown();
+    void watchNetwork();
     void quitNoticeEnded();
     void finishClosing();
 
@@ -87,6 +96,8 @@ private:
     QFrame *m_statusStrip = nullptr;
     BrowserView *m_newsStrip = nullptr;
     PageShower *m_newsPages = nullptr;
+    QPointer<PageRecovery> m_contentRecovery;
+    QPointer<PageRecovery> m_newsRecovery;
     TransferControl *m_quitNoticeTransfer = nullptr;
     WebForm *m_webForm = nullptr;
     bool m_unloading = false;

@@ -131,6 +131,8 @@ void WebForm::onHeartbeatTick()
     SendHeartbeat(m_context, *m_heartbeatTransfer, [this](bool answered) {
         if (answered)
             emit heartbeatAnswered();
+        else
+            emit heartbeatUnanswered();
     });
 }
 

@@ -68,6 +68,8 @@ signals:
     // A heartbeat got an answer of any kind from the service (one that failed or timed out
     // got none): after a silence, a sign that the service is back.
     void heartbeatAnswered();
+    // A heartbeat that went got no answer (failed or timed out).
+    void heartbeatUnanswered();
 
 protected:
     // The view has no close box of its own: it closes only with the main frame.

@@ -5,6 +5,8 @@
 #include "AccountRun.h"
 #include "AppContext.h"
 #include "browser/BrowserView.h"
+#include "mainframe/MainForm.h"
+#include "mainframe/WebForm.h"
 #include "net/TransferControl.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
@@ -59,6 +61,35 @@ bool MainFrameFixture::signIn(const QString &user, const QString &password)
         return false;
     context.setSignedInUser(user);
     return true;
+}
+
+void HeldRecoveryClock::wait(int ms, std::function<void()> due)
+{
+    m_waits << ms;
+    m_due = std::move(due);
+}
+
+bool HeldRecoveryClock::elapse()
+{
+    const auto due = std::exchange(m_due, nullptr);
+    if (!due)
+        return false;
+    due();
+    return true;
+}
+
+HeldRecovery holdRecovery(MainForm *form, bool stopHeartbeat)
+{
+    HeldRecovery held;
+    auto content = std::make_unique<HeldRecoveryClock>();
+    auto newsStrip = std::make_unique<HeldRecoveryClock>();
+    held.content = content.get();
+    held.newsStrip = newsStrip.get();
+    form->contentRecovery()->setClock(std::move(content));
+    form->newsStripRecovery()->setClock(std::move(newsStrip));
+    if (stopHeartbeat)
+        form->webForm()->setHeartbeatInterval(0);
+    return held;
 }
 
 void usePrivateRuntimeFolder()

@@ -3,17 +3,21 @@
 #pragma once
 
 #include "browser/BrowserEngine.h"
+#include "browser/PageRecovery.h"
 #include "DemoService.h"
 #include "TestContext.h"
 
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace kelvo {
 class BrowserView;
-}
+class MainForm;
+} // namespace kelvo
 
 namespace kelvo::test {
 
@@ -33,6 +37,32 @@ struct MainFrameFixture
     // Signs user in (the demo service knows User; others are signed up first).
     bool signIn(const QString &user, const QString &password);
 };
+
+// A view's recovery clock that the test moves on: it keeps every wait asked of it and lets the
+// one pending run when told.
+class HeldRecoveryClock final : public RecoveryClock
+{
+public:
+    void wait(int ms, std::function<void()> due) override;
+    void cancel() override { m_due = nullptr; }
+    QList<int> waits() const { return m_waits; }
+    bool pending() const { return bool(m_due); }
+    // The wait pending now is over; false when none is.
+    bool elapse();
+
+private:
+    QList<int> m_waits;
+    std::function<void()> m_due;
+};
+
+struct HeldRecovery
+{
+    HeldRecoveryClock *content = nullptr;
+    HeldRecoveryClock *newsStrip = nullptr;
+};
+// Held clocks in both of the frame's recoveries, and with stopHeartbeat no heartbeat: nothing
+// but the test brings a view back from its notice. The clocks go with the frame.
+HeldRecovery holdRecovery(MainForm *form, bool stopHeartbeat = true);
 
 // A private runtime folder for the single-instance lock, so each frame of a test finds the
 // name free and no test meets a copy that the user runs.

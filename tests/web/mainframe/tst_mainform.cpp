@@ -471,6 +471,8 @@ void TestMainForm::stoppedRendererShowsNotice()
 {
     QFETCH(bool, newsStrip);
     MainForm *form = loadFrame();
+    // The notices stay until the user's click.
+    test::holdRecovery(form);
     BrowserView *content = form->webForm()->browser();
     BrowserView *strip = form->newsStrip();
     const QString greeting = QStringLiteral("欢迎，") + test::MainFrameFixture::User;
@@ -606,6 +608,7 @@ void TestMainForm::newsStripOwnNavigationsStayInStrip()
 void TestMainForm::rendererStoppedWhileAPageLoads()
 {
     MainForm *form = loadFrame();
+    test::holdRecovery(form);
     BrowserView *content = form->webForm()->browser();
     QVERIFY(test::pageHtmlSoon(content, QStringLiteral("欢迎，"), 15000));
     // The user's next page comes slowly; the renderer of the page still shown ends meanwhile.
@@ -639,6 +642,8 @@ void TestMainForm::newsStripNoticeRetriesWithAFreshStamp()
     auto moment = std::make_shared<QDateTime>(QDateTime::currentDateTime());
     m_fixture.context.setClock([moment] { return *moment; });
     MainForm *form = loadFrame();
+    // Nothing but the user's click tries again.
+    test::holdRecovery(form);
     BrowserView *strip = form->newsStrip();
     const QUrl asked(StampedAddress(m_fixture.context, QStringLiteral("SmallNews.asp")));
     QTRY_COMPARE_WITH_TIMEOUT(strip->browserPage()->failedUrl(), asked, 10000);
