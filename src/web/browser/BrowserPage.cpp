@@ -58,7 +58,8 @@ QString noticePage(const QString &message, const QUrl &retry)
 
 BrowserPage::BrowserPage(BrowserEngine &engine, QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent), m_engine(engine),
-      m_proxyCredentials(new PageProxyCredentials(engine.context().network(), this))
+      m_proxyCredentials(new PageProxyCredentials(engine.context().network(), this)),
+      m_dialogs([&context = engine.context()] { return context.now().toMSecsSinceEpoch(); })
 {
     // Our notice replaces the browser's own error page.
     settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
@@ -176,6 +177,7 @@ void BrowserPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         m_loadingUrl = url;
+        m_dialogs.reset();
         if (isWebAddress(url)) {
             m_failedUrl.clear();
             leaveNotice();
@@ -261,24 +263,31 @@ QWidget *BrowserPage::dialogParent() const
     return view ? view->window() : nullptr;
 }
 
+PageDialogAnswer BrowserPage::pageDialog(PageDialogKind kind, const QString &text,
+                                         const QString &defaultText)
+{
+    if (!m_dialogs.mayShow())
+        return {kind == PageDialogKind::Alert, {}};
+    const PageDialogAnswer answer =
+        m_engine.context().messages().pageDialog(dialogParent(), kind, text, defaultText);
+    m_dialogs.answered();
+    return answer;
+}
+
 void BrowserPage::javaScriptAlert(const QUrl &, const QString &msg)
 {
-    m_engine.context().messages().pageDialog(dialogParent(), PageDialogKind::Alert, msg, {});
+    pageDialog(PageDialogKind::Alert, msg, {});
 }
 
 bool BrowserPage::javaScriptConfirm(const QUrl &, const QString &msg)
 {
-    return m_engine.context()
-        .messages()
-        .pageDialog(dialogParent(), PageDialogKind::Confirm, msg, {})
-        .accepted;
+    return pageDialog(PageDialogKind::Confirm, msg, {}).accepted;
 }
 
 bool BrowserPage::javaScriptPrompt(const QUrl &, const QString &msg, const QString &defaultValue,
                                    QString *result)
 {
-    const PageDialogAnswer answer = m_engine.context().messages().pageDialog(
-        dialogParent(), PageDialogKind::Prompt, msg, defaultValue);
+    const PageDialogAnswer answer = pageDialog(PageDialogKind::Prompt, msg, defaultValue);
     if (answer.accepted && result)
         *result = answer.text;
     return answer.accepted;

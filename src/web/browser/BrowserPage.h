@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "MessagePresenter.h"
+#include "PageDialogGate.h"
+
 #include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -83,6 +86,9 @@ private:
     void onCertificateError(const QWebEngineCertificateError &error);
     void onProxyCredentialsGiven();
     QWidget *dialogParent() const;
+    // A page's box through the program's presenter, unless the page asks for them in a storm.
+    PageDialogAnswer pageDialog(PageDialogKind kind, const QString &text,
+                                const QString &defaultText);
     enum class Notice
     {
         Unreachable,
@@ -106,6 +112,7 @@ private:
     QPointer<UserActions> m_userInput;
     int m_reloadsAfterStop = 0;
     PageProxyCredentials *m_proxyCredentials;
+    PageDialogGate m_dialogs;
     // Credentials came while the refused load had not reported its end: it loads again then.
     bool m_retryWhenFailed = false;
 };
