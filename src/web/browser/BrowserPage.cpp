@@ -33,11 +33,6 @@ namespace {
 // A link follows the user's click or key at once; a page's own navigation later is its own.
 constexpr int LinkSpanMs = 3000;
 
-bool isWebAddress(const QUrl &url)
-{
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-}
-
 QString noticePage(const QString &message, const QUrl &retry)
 {
     // In the skin's colours, as the windows around it. The line on the retry by itself goes
@@ -255,6 +250,11 @@ void BrowserPage::onProxyCredentialsGiven()
         tryAgain(m_failedUrl, m_notice);
     else
         m_retryWhenFailed = true;
+}
+
+bool BrowserPage::isWebAddress(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
 QWidget *BrowserPage::dialogParent() const

@@ -48,6 +48,8 @@ public:
     // The notice still stands: nothing has been asked of the page since it was shown (a
     // navigation of the host's, a link, a retry), so trying again cannot replace a newer page.
     bool showsNotice() const { return m_noticeStands; }
+    // An address of the web (http, https), as against our notices and the browser's own pages.
+    static bool isWebAddress(const QUrl &url);
     // Reload, or try the failed address again while its notice is shown (also its link).
     void retry();
     // Trying again an address that could not be reached asks handler first, which composes it

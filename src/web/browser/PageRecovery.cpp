@@ -17,11 +17,6 @@ namespace {
 constexpr int FirstWaitMs = 5000;
 constexpr int LongestWaitMs = 5 * 60 * 1000;
 
-bool isWebAddress(const QUrl &url)
-{
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-}
-
 class TimerClock final : public RecoveryClock
 {
 public:
@@ -122,7 +117,7 @@ void PageRecovery::onNoticeShown()
 
 void PageRecovery::onLoadingChanged(const QWebEngineLoadingInfo &info)
 {
-    if (!isWebAddress(info.url()))
+    if (!BrowserPage::isWebAddress(info.url()))
         return;
     // A page stands: the service's own, or its answer with an error status. A proxy that still
     // asks for credentials (407) kept the service out of reach; its notice follows.

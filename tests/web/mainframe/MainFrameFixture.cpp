@@ -41,6 +41,16 @@ private:
 
 } // namespace
 
+MainForm *MainFrameFixture::loadShownFrame()
+{
+    auto *form = new MainForm(context, engine);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    if (form->load() != MainForm::LoadResult::Loaded)
+        qFatal("the main frame refused to load");
+    form->show();
+    return form;
+}
+
 bool MainFrameFixture::start()
 {
     DemoService::Options options;

@@ -34,6 +34,8 @@ struct MainFrameFixture
     BrowserEngine engine{context};
 
     bool start();
+    // A frame that deletes itself on close, loaded (the test ends if it refuses) and shown.
+    MainForm *loadShownFrame();
     // Signs user in (the demo service knows User; others are signed up first).
     bool signIn(const QString &user, const QString &password);
 };

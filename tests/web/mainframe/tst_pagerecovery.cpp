@@ -168,11 +168,7 @@ void TestPageRecovery::cleanup()
 
 MainForm *TestPageRecovery::loadFrame()
 {
-    m_form = new MainForm(m_fixture.context, m_fixture.engine);
-    m_form->setAttribute(Qt::WA_DeleteOnClose);
-    if (m_form->load() != MainForm::LoadResult::Loaded)
-        qFatal("the main frame refused to load");
-    m_form->show();
+    m_form = m_fixture.loadShownFrame();
     return m_form;
 }
 
