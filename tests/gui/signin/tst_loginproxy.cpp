@@ -109,8 +109,7 @@ void TestLoginProxy::cleanupTestCase()
             QFile file(files.next());
             if (!file.open(QIODevice::ReadOnly))
                 continue; // a socket, say
-            QVERIFY2(!file.readAll().contains(ProxyPassword.toUtf8()),
-                     qPrintable(file.fileName()));
+            QVERIFY2(!file.readAll().contains(ProxyPassword.toUtf8()), qPrintable(file.fileName()));
         }
     }
 }
