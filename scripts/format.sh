@@ -24,4 +24,4 @@ existing=()
 for file in "${files[@]}"; do
     [[ -f "$file" ]] && existing+=("$file")
 done
-printf '%s\0' "${existing[@]}" | xargs -0 -n 16 -P "$(nproc)" clang-format "${mode[@]}"
+printf '%s\0' "${existing[@]}" | xargs -0 -n 16 -P "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" clang-format "${mode[@]}"

@@ -40,7 +40,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 rc=0
 tr '\n' '\0' <<<"$listed" |
-    xargs -0 -n 2 -P "$(nproc)" clang-tidy -p "$build" --quiet --header-filter="$filter" \
+    xargs -0 -n 2 -P "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" clang-tidy -p "$build" --quiet --header-filter="$filter" \
         >"$log" 2>&1 || rc=$?
 # clang-tidy counts the warnings of system headers it did not show; only its findings matter.
 grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings' "$log" || true

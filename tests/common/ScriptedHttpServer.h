@@ -62,7 +62,7 @@ public:
     // Trickle: the first `bytes` of the response go at once (a status line and headers, say).
     void setTrickleAfter(qsizetype bytes) { m_trickleAfter = bytes; }
 
-    int requestCount() const { return m_requestLines.size(); }
+    int requestCount() const { return static_cast<int>(m_requestLines.size()); }
     QList<QByteArray> requestLines() const { return m_requestLines; } // "GET /… HTTP/1.1"
     QList<QByteArray> requests() const { return m_requests; }         // each request's head
     qint64 bytesSent() const { return m_bytesSent; }
