@@ -11,11 +11,8 @@ seconds=${1:-600}
 build=$(realpath -m "${2:-$root/build-fuzz}")
 targets=(fuzz_account_reply fuzz_address fuzz_ini_file fuzz_http_reply)
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DKELVO_FUZZ=ON -DKELVO_SANITIZE=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]/%/_runner}"
+(cd "$root" && cmake --preset fuzz -B "$build" >/dev/null)
+cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${targets[@]/%/_runner}"
 
 declare -A seeds=([fuzz_ini_file]="$root/tests/data/settings")
 pids=()
