@@ -32,7 +32,8 @@ PY
 )
 [[ -n "$listed" ]] || { echo "tidy.sh: no file of the checkout in $build" >&2; exit 1; }
 
-# Headers of the checkout, not of a build folder inside it.
+# Headers of the checkout, not of a build folder inside it. The compiler's warnings are the
+# build's to report (-Werror there): here they stay warnings, and .clang-tidy shows none.
 escaped=$(sed 's/[][\.*^$+?(){}|/]/\\&/g' <<<"$root")
 filter="^$escaped/(src|tests|demo-service|tools|bench)/"
 cd "$root"
@@ -40,8 +41,8 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 rc=0
 tr '\n' '\0' <<<"$listed" |
-    xargs -0 -n 2 -P "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" clang-tidy -p "$build" --quiet --header-filter="$filter" \
-        >"$log" 2>&1 || rc=$?
+    xargs -0 -n 2 -P "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" clang-tidy -p "$build" --quiet \
+        --header-filter="$filter" --extra-arg=-Wno-error >"$log" 2>&1 || rc=$?
 # clang-tidy counts the warnings of system headers it did not show; only its findings matter.
 grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings' "$log" || true
 exit "$rc"
