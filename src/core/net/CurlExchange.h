@@ -76,6 +76,7 @@ public:
 private:
     static size_t onHeader(char *data, size_t size, size_t count, void *self);
     static size_t onBody(char *data, size_t size, size_t count, void *self);
+    static CURLcode onTlsContext(CURL *curl, void *context, void *self);
     bool proxyAsksForCredentials() const;
     Outcome classify(CURLcode code);
 
@@ -84,6 +85,8 @@ private:
     curl_slist *m_headers = nullptr;
     bool m_proxied = false;
     bool m_tunnelled = false;
+    QString m_host;           // the certificate must name it
+    bool m_ruleUnset = false; // the certificate rule could not be put on the connection
     qint64 m_bodyLimit;
     HeaderValidator m_head;
     HeaderValidator::Verdict m_refusal = HeaderValidator::Verdict::Continue;
