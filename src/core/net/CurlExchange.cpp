@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CurlExchange.h"
 
+#include "ProxyRoutes.h"
 #include "TrustStore.h"
 
 #include <QFile>
@@ -37,12 +38,6 @@ QByteArray curlProxy(const QNetworkProxy &proxy)
     if (host.contains(':'))
         host = '[' + host + ']';
     return scheme + "://" + host + ':' + QByteArray::number(proxy.port());
-}
-
-bool isHttpProxy(const QNetworkProxy &proxy)
-{
-    return proxy.type() == QNetworkProxy::HttpProxy ||
-           proxy.type() == QNetworkProxy::HttpCachingProxy;
 }
 
 // The authorities a handle trusts: only what exists, since curl refuses a handle whose file or
@@ -161,12 +156,12 @@ CurlExchange::CurlExchange(const CurlApi &api, const ExchangeRequest &request)
     // The route is ours alone: curl reads no proxy variables of its own.
     const QByteArray proxy = curlProxy(request.proxy);
     m_proxied = !proxy.isEmpty();
-    m_tunnelled =
-        m_proxied && (!isHttpProxy(request.proxy) || plain.scheme() == QLatin1String("https"));
+    m_tunnelled = m_proxied && proxyroutes::tunnels(request.proxy, plain);
     m_api.easySetopt(c, CURLOPT_PROXY, proxy.constData());
     m_api.easySetopt(c, CURLOPT_NOPROXY, "");
     m_api.easySetopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    if (m_proxied && request.proxyCredentials) {
+    m_sentCredentials = m_proxied && request.proxyCredentials;
+    if (m_sentCredentials) {
         m_api.easySetopt(c, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
         m_api.easySetopt(c, CURLOPT_PROXYUSERNAME,
                          request.proxyCredentials->user.toUtf8().constData());
