@@ -30,16 +30,6 @@ std::optional<ProxyCredentials> ProxyCredentialsKeeper::known(const QString &pro
     return it->credentials;
 }
 
-QStringList ProxyCredentialsKeeper::knownProxies() const
-{
-    QStringList names;
-    for (auto it = m_proxies.cbegin(); it != m_proxies.cend(); ++it) {
-        if (it->answered == Answered::Given)
-            names << it.key();
-    }
-    return names;
-}
-
 void ProxyCredentialsKeeper::forget(const QString &proxy)
 {
     const auto it = m_proxies.find(proxy);

@@ -9,7 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QStringList>
+#include <QString>
 
 #include <memory>
 
@@ -29,8 +29,6 @@ public:
     void setProvider(std::unique_ptr<ProxyCredentialsProvider> provider);
 
     std::optional<ProxyCredentials> known(const QString &proxy) const;
-    // The proxies whose credentials are known.
-    QStringList knownProxies() const;
     // The proxy refused them: the next request asks again.
     void forget(const QString &proxy);
     // done gets the answer from the event loop, never from inside ask(), and not at all once
