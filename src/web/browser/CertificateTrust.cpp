@@ -52,8 +52,9 @@ void keepNssTrustEmpty()
                                 "may trust the authorities of the user's NSS database";
         return;
     }
-    std::vector<char> spec(std::begin(BuiltInRoots), std::end(BuiltInRoots));
-    SECMODModule *roots = SECMOD_LoadUserModule(spec.data(), nullptr, PR_FALSE);
+    // NSS takes the description as writable text.
+    std::vector<char> description(std::begin(BuiltInRoots), std::end(BuiltInRoots));
+    SECMODModule *roots = SECMOD_LoadUserModule(description.data(), nullptr, PR_FALSE);
     if (!roots || !roots->loaded) {
         // Not there for Chromium either.
         qCDebug(lcBrowser) << "NSS has no built-in authorities here";
