@@ -332,7 +332,10 @@ void TestScreenMessages::captionFits()
     int bar = 0;
     ModalDriver driver([&](QWidget *window) {
         seenCaption = window->windowTitle();
-        width = window->frameGeometry().width();
+        // The box's own width: its frame is as wide or wider. QWidget::frameGeometry() is not
+        // to be read here: Qt may have measured the frame while the window manager's frame
+        // was still a window of 1 × 1 pixels, just made to hold the box, and keeps that.
+        width = window->width();
         bar = titleBarHeight(window);
         if (auto *box = qobject_cast<QMessageBox *>(window))
             QTest::keyClick(box, Qt::Key_Escape);
