@@ -12,10 +12,12 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace kelvo {
@@ -35,13 +37,43 @@ int captionWidth(const QString &caption)
     return metrics.horizontalAdvance(caption) + 4 * bar + 24;
 }
 
-void fitCaption(QMessageBox &box)
+// The widest QMessageBox makes itself on the box's screen: beyond it, it cuts its text at that
+// width wherever a line is full, even within a word.
+int widestBox(const QWidget &box)
 {
-    const int width = captionWidth(box.windowTitle());
+    const QScreen *screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const int available = screen ? screen->availableGeometry().width() : 800;
+    return available <= 1024 ? available : qMin(available - 480, 1000);
+}
+
+// A message box is as wide as its caption needs (see captionWidth) and as its text needs:
+// QMessageBox would wrap any text wider than 500 pixels at that width, and leave a character or
+// two on a last line of their own. Here the text keeps to one line where the box may be that
+// wide; a longer one is spread evenly over as few lines as it needs.
+void fitBox(QMessageBox &box)
+{
     // The box sizes itself from its layout's minimum width, so the room goes in there.
     auto *grid = qobject_cast<QGridLayout *>(box.layout());
     if (!grid)
         return;
+    box.ensurePolished();
+    int width = captionWidth(box.windowTitle());
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        label->ensurePolished();
+        // Its text on unwrapped lines; the box wraps it again where it must, when it is shown.
+        label->setWordWrap(false);
+        const int text = label->sizeHint().width();
+        const int around = grid->totalMinimumSize().width() - text;
+        const int widest = widestBox(box);
+        const int room = widest - around;
+        if (text > 0 && room > 0) {
+            const int lines = (text + room - 1) / room;
+            // Lines break between words: each may end short by one of them.
+            const int slack =
+                lines == 1 ? 0 : label->fontMetrics().horizontalAdvance(QStringLiteral("中中中"));
+            width = qMax(width, qMin(widest, around + (text + lines - 1) / lines + slack));
+        }
+    }
     const QMargins margins = grid->contentsMargins();
     grid->addItem(new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed,
                                   QSizePolicy::Minimum),
@@ -82,7 +114,7 @@ void ScreenMessages::message(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, Texts::AppTitle, text, QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
-    fitCaption(box);
+    fitBox(box);
     box.exec();
 }
 
@@ -90,7 +122,7 @@ void ScreenMessages::information(QWidget *parent, const QString &text, const QSt
 {
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
-    fitCaption(box);
+    fitBox(box);
     box.exec();
 }
 
@@ -105,7 +137,7 @@ bool ScreenMessages::question(QWidget *parent, const QString &text, const QStrin
     QPushButton *noButton = box.addButton(no, QMessageBox::RejectRole);
     box.setDefaultButton(noButton);
     box.setEscapeButton(noButton);
-    fitCaption(box);
+    fitBox(box);
     box.exec();
     return box.clickedButton() == yesButton;
 }
@@ -125,7 +157,7 @@ PageDialogAnswer ScreenMessages::pageDialog(QWidget *parent, PageDialogKind kind
     if (QAbstractButton *cancel = box.button(QMessageBox::Cancel))
         cancel->setText(Texts::CancelButton);
     box.setEscapeButton(kind == PageDialogKind::Alert ? QMessageBox::Ok : QMessageBox::Cancel);
-    fitCaption(box);
+    fitBox(box);
     return {box.exec() == QMessageBox::Ok || kind == PageDialogKind::Alert, {}};
 }
 
