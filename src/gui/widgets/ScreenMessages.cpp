@@ -5,9 +5,11 @@
 #include "ProxyCredentialsBox.h"
 #include "service/Texts.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -16,9 +18,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace kelvo {
 namespace {
@@ -80,12 +85,96 @@ void fitBox(QMessageBox &box)
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// A page's box holds its window as a modal box would: it stands in front of it, and no key,
+// click or wheel reaches the window while it is up. A close of that window (its close box
+// through the window manager, or the program's own) is the one exception, which Qt's modality
+// would drop: it ends the box, as the box's own close box would, and the window closes once the
+// page's call has returned, since the page and its view must not go while their call waits.
+class PageBoxHold final : public QObject
+{
+public:
+    explicit PageBoxHold(QDialog &box)
+        : m_box(box), m_window(box.parentWidget() ? box.parentWidget()->window() : nullptr)
+    {}
+
+    // Shows the box and waits for its answer: its result.
+    int exec()
+    {
+        if (!m_window) {
+            m_box.setWindowModality(Qt::ApplicationModal);
+            return m_box.exec();
+        }
+        m_box.setWindowModality(Qt::NonModal);
+        QEventLoop answer;
+        connect(&m_box, &QDialog::finished, &answer, &QEventLoop::quit);
+        qApp->installEventFilter(this);
+        m_box.show();
+        answer.exec(QEventLoop::DialogExec);
+        qApp->removeEventFilter(this);
+        m_box.hide();
+        if (m_closeAsked && m_window)
+            QTimer::singleShot(0, m_window, [window = m_window] {
+                if (window)
+                    window->close();
+            });
+        return m_box.result();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_window || !holds(watched))
+            return false;
+        switch (event->type()) {
+        case QEvent::Close:
+            event->ignore();
+            m_closeAsked = true;
+            m_box.reject();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // The window itself, as a widget or as the window system's window, or a widget in it.
+    bool holds(QObject *object) const
+    {
+        if (object == m_window || object == m_window->windowHandle())
+            return true;
+        const auto *widget = qobject_cast<QWidget *>(object);
+        return widget && widget->window() == m_window;
+    }
+
+    QDialog &m_box;
+    QPointer<QWidget> m_window;
+    bool m_closeAsked = false;
+};
+
 // A page's prompt(): its text above a line to type in, OK and Cancel.
 PageDialogAnswer promptBox(QWidget *parent, const QString &text, const QString &defaultText)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(Texts::PageDialogCaption);
-    dialog.setWindowModality(Qt::ApplicationModal);
     auto *layout = new QVBoxLayout(&dialog);
     auto *label = new QLabel(text, &dialog);
     label->setTextFormat(Qt::PlainText);
@@ -102,7 +191,7 @@ PageDialogAnswer promptBox(QWidget *parent, const QString &text, const QString &
     layout->addWidget(buttons);
     dialog.setMinimumWidth(captionWidth(dialog.windowTitle()));
     line->setFocus();
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const bool accepted = PageBoxHold(dialog).exec() == QDialog::Accepted;
     return {accepted, accepted ? line->text() : QString()};
 }
 
@@ -152,13 +241,12 @@ PageDialogAnswer ScreenMessages::pageDialog(QWidget *parent, PageDialogKind kind
     QMessageBox box(QMessageBox::NoIcon, Texts::PageDialogCaption, text, buttons, parent);
     // The page's own words: never read as markup.
     box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
     box.button(QMessageBox::Ok)->setText(Texts::OkButton);
     if (QAbstractButton *cancel = box.button(QMessageBox::Cancel))
         cancel->setText(Texts::CancelButton);
     box.setEscapeButton(kind == PageDialogKind::Alert ? QMessageBox::Ok : QMessageBox::Cancel);
     fitBox(box);
-    return {box.exec() == QMessageBox::Ok || kind == PageDialogKind::Alert, {}};
+    return {PageBoxHold(box).exec() == QMessageBox::Ok || kind == PageDialogKind::Alert, {}};
 }
 
 QString ScreenMessages::savePath(QWidget *parent, const QString &folder, const QString &fileName)
