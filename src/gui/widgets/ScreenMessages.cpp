@@ -127,6 +127,9 @@ protected:
             return false;
         switch (event->type()) {
         case QEvent::Close:
+            // The window's, not one of its widgets'.
+            if (watched != m_window && watched != m_window->windowHandle())
+                return false;
             event->ignore();
             m_closeAsked = true;
             m_box.reject();
