@@ -98,6 +98,9 @@ QString BrowserPage::stoppedNotice(const QUrl &shown)
 void BrowserPage::navigate(const QWebEngineHttpRequest &request)
 {
     ++m_navigation;
+    // The user's choice of a page opens the gate again; trying a page again does not.
+    if (!m_tryingAgain)
+        m_dialogs.reset();
     leaveNotice();
     m_retryWhenFailed = false;
     load(request);
@@ -128,9 +131,11 @@ void BrowserPage::tryAgain(const QUrl &failed, Notice notice, Initiative initiat
 {
     m_nextLoad = initiative;
     leaveNotice();
-    if (notice != Notice::Stopped && m_retryHandler && m_retryHandler(failed))
-        return;
-    load(failed);
+    const bool again = std::exchange(m_tryingAgain, true);
+    const bool handled = notice != Notice::Stopped && m_retryHandler && m_retryHandler(failed);
+    m_tryingAgain = again;
+    if (!handled)
+        load(failed);
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
@@ -181,7 +186,6 @@ void BrowserPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         m_loadingUrl = url;
-        m_dialogs.reset();
         if (isWebAddress(url)) {
             m_failedUrl.clear();
             leaveNotice();

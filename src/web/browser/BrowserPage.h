@@ -42,6 +42,8 @@ public:
     BrowserPage(BrowserEngine &engine, QWebEngineProfile *profile, QObject *parent = nullptr);
 
     // A navigation that the host starts; a notice still pending for an older one is dropped.
+    // Unless it tries a page again, it is the user's choice of a page: the page's boxes, shut
+    // after a storm of them, show again.
     void navigate(const QWebEngineHttpRequest &request);
 
     // The address whose load failed, while its notice is shown; empty otherwise.
@@ -122,7 +124,9 @@ private:
     // Whose our next navigation is; taken by the navigation, and the page's own are never the
     // user's.
     Initiative m_nextLoad = Initiative::Automatic;
+    // The view's, for as long as the page is the view's: only navigate() resets it.
     PageDialogGate m_dialogs;
+    bool m_tryingAgain = false; // a navigation that tryAgain starts
     // Credentials came while the refused load had not reported its end: it loads again then.
     bool m_retryWhenFailed = false;
 };
