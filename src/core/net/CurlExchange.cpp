@@ -2,8 +2,18 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CurlExchange.h"
 
+#include "ProxyRoutes.h"
+#include "TrustStore.h"
+
 #include <QFile>
 #include <QFileInfo>
+
+#include <openssl/opensslv.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+
+#include <dlfcn.h>
 
 namespace kelvo {
 namespace {
@@ -30,12 +40,6 @@ QByteArray curlProxy(const QNetworkProxy &proxy)
     return scheme + "://" + host + ':' + QByteArray::number(proxy.port());
 }
 
-bool isHttpProxy(const QNetworkProxy &proxy)
-{
-    return proxy.type() == QNetworkProxy::HttpProxy ||
-           proxy.type() == QNetworkProxy::HttpCachingProxy;
-}
-
 // The authorities a handle trusts: only what exists, since curl refuses a handle whose file or
 // folder is missing or empty where OpenSSL would merely trust less.
 void setTrust(const CurlApi &api, CURL *curl, const QString &file, const QStringList &dirs)
@@ -58,6 +62,34 @@ void setTrust(const CurlApi &api, CURL *curl, const QString &file, const QString
     api.easySetopt(curl, CURLOPT_CAPATH, pathOrNone);
     api.easySetopt(curl, CURLOPT_PROXY_CAINFO, fileOrNone);
     api.easySetopt(curl, CURLOPT_PROXY_CAPATH, pathOrNone);
+}
+
+// The calls of libssl that the certificate rule needs, from the libssl that libcurl brought in:
+// linked, it would be mapped at every start, where nothing else needs it.
+struct TlsCalls
+{
+    decltype(&SSL_CTX_get0_param) param = nullptr;
+    decltype(&SSL_CTX_get_security_level) level = nullptr;
+    decltype(&SSL_CTX_set_security_level) setLevel = nullptr;
+    bool found() const { return param && level && setLevel; }
+};
+
+const TlsCalls &tlsCalls()
+{
+    static const TlsCalls calls = [] {
+        TlsCalls found;
+        void *ssl =
+            ::dlopen("libssl.so." QT_STRINGIFY(OPENSSL_VERSION_MAJOR), RTLD_NOW | RTLD_NOLOAD);
+        if (!ssl)
+            return found;
+        found.param = reinterpret_cast<decltype(found.param)>(::dlsym(ssl, "SSL_CTX_get0_param"));
+        found.level =
+            reinterpret_cast<decltype(found.level)>(::dlsym(ssl, "SSL_CTX_get_security_level"));
+        found.setLevel =
+            reinterpret_cast<decltype(found.setLevel)>(::dlsym(ssl, "SSL_CTX_set_security_level"));
+        return found;
+    }();
+    return calls;
 }
 
 } // namespace
@@ -111,16 +143,25 @@ CurlExchange::CurlExchange(const CurlApi &api, const ExchangeRequest &request)
     m_api.easySetopt(c, CURLOPT_WRITEFUNCTION, &CurlExchange::onBody);
     m_api.easySetopt(c, CURLOPT_WRITEDATA, this);
     setTrust(m_api, c, request.caFile, request.caDirs);
+    // curl checks the name itself, and takes one found only in the CN; OpenSSL, given the
+    // rule, refuses that during the handshake, before anything is sent. A libcurl whose TLS is
+    // not OpenSSL's cannot take the rule: such a handle speaks plain HTTP only.
+    m_host = plain.host();
+    if (m_api.easySetopt(c, CURLOPT_SSL_CTX_FUNCTION, &CurlExchange::onTlsContext) != CURLE_OK ||
+        m_api.easySetopt(c, CURLOPT_SSL_CTX_DATA, this) != CURLE_OK) {
+        m_ruleUnset = plain.scheme() == QLatin1String("https");
+        m_api.easySetopt(c, CURLOPT_PROTOCOLS_STR, "http");
+    }
 
     // The route is ours alone: curl reads no proxy variables of its own.
     const QByteArray proxy = curlProxy(request.proxy);
     m_proxied = !proxy.isEmpty();
-    m_tunnelled =
-        m_proxied && (!isHttpProxy(request.proxy) || plain.scheme() == QLatin1String("https"));
+    m_tunnelled = m_proxied && proxyroutes::tunnels(request.proxy, plain);
     m_api.easySetopt(c, CURLOPT_PROXY, proxy.constData());
     m_api.easySetopt(c, CURLOPT_NOPROXY, "");
     m_api.easySetopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    if (m_proxied && request.proxyCredentials) {
+    m_sentCredentials = m_proxied && request.proxyCredentials;
+    if (m_sentCredentials) {
         m_api.easySetopt(c, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
         m_api.easySetopt(c, CURLOPT_PROXYUSERNAME,
                          request.proxyCredentials->user.toUtf8().constData());
@@ -139,6 +180,20 @@ bool CurlExchange::proxyAsksForCredentials() const
 {
     // Through a proxy that reads plain requests, a 407 is the proxy's, never the service's.
     return m_proxied && !m_tunnelled && m_head.statusSeen() && m_head.statusCode() == 407;
+}
+
+CURLcode CurlExchange::onTlsContext(CURL *, void *context, void *self)
+{
+    auto *exchange = static_cast<CurlExchange *>(self);
+    auto *tls = static_cast<SSL_CTX *>(context);
+    const TlsCalls &calls = tlsCalls();
+    if (calls.found())
+        calls.setLevel(tls, std::max(calls.level(tls), TrustStore::SecurityLevel));
+    if (!calls.found() || !TrustStore::applyServerRule(calls.param(tls), exchange->m_host)) {
+        exchange->m_ruleUnset = true;
+        return CURLE_SSL_CERTPROBLEM;
+    }
+    return CURLE_OK;
 }
 
 size_t CurlExchange::onHeader(char *data, size_t size, size_t count, void *self)
@@ -186,6 +241,10 @@ CurlExchange::Outcome CurlExchange::classify(CURLcode code)
     if (connectCode == 407 || proxyAsksForCredentials()) {
         m_reason = QStringLiteral("the proxy asks for credentials");
         return Outcome::ProxyAuthRequired;
+    }
+    if (m_ruleUnset) {
+        m_reason = QStringLiteral("the certificate rule cannot be put on this connection");
+        return Outcome::CertificateRefused;
     }
     if (m_bodyOverLimit) {
         m_reason = QStringLiteral("a body past %1 bytes").arg(m_bodyLimit);

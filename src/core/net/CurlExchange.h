@@ -59,6 +59,9 @@ public:
 
     CURL *handle() const { return m_curl; }
     bool throughProxy() const { return m_proxied; }
+    // Through a tunnel (CONNECT, SOCKS) the proxy's own answers never mix with the service's.
+    bool throughTunnel() const { return m_tunnelled; }
+    bool sentProxyCredentials() const { return m_sentCredentials; }
 
     // curl's result for the handle; decides the outcome once.
     Outcome finish(CURLcode code);
@@ -76,6 +79,7 @@ public:
 private:
     static size_t onHeader(char *data, size_t size, size_t count, void *self);
     static size_t onBody(char *data, size_t size, size_t count, void *self);
+    static CURLcode onTlsContext(CURL *curl, void *context, void *self);
     bool proxyAsksForCredentials() const;
     Outcome classify(CURLcode code);
 
@@ -84,6 +88,9 @@ private:
     curl_slist *m_headers = nullptr;
     bool m_proxied = false;
     bool m_tunnelled = false;
+    bool m_sentCredentials = false;
+    QString m_host;           // the certificate must name it
+    bool m_ruleUnset = false; // the certificate rule could not be put on the connection
     qint64 m_bodyLimit;
     HeaderValidator m_head;
     HeaderValidator::Verdict m_refusal = HeaderValidator::Verdict::Continue;

@@ -6,6 +6,7 @@
 #include "BrowserEnvironment.h"
 #include "BrowserLogging.h"
 #include "BrowserProfile.h"
+#include "CertificateTrust.h"
 #include "ExternalLinks.h"
 #include "lock/SingleInstanceLock.h"
 #include "MessagePresenter.h"
@@ -60,11 +61,13 @@ QStringList openFilesUnder(const QStringList &folders)
 BrowserEngine::BrowserEngine(AppContext &context, QObject *parent)
     : QObject(parent), m_context(context)
 {
-    // Made before the browser's first object, the engine starts here, quiet. It reads its
-    // switches from the environment then and never again, so they go from there at once.
+    // Made before the browser's first object, the engine starts here, quiet, and trusting
+    // nothing of its own. It reads its switches from the environment then and never again, so
+    // they go from there at once.
     {
         const ChromiumLogLevel logLevel;
         quietBrowserStart();
+        keepBrowserTrustToTheStore();
         QWebEngineProfile::defaultProfile();
     }
     browserEngineStarted();
