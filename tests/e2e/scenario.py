@@ -231,13 +231,15 @@ class Scenario:
         mark = self.service.mark()
         self.person.click(self.person.sign_in_window(copy.pid).get("push button", "登录"))
         box = self.person.message_box(copy.pid, NOTICE_CAPTION, "软件已经运行，不能重复打开！")
-        self.service.wait_request(mark, 5, "soft.asp", do="login", uname=self.user)
         check(ax.window(copy.pid, FRAME_CAPTION, having=("menu bar", None)) is None,
               "the refused copy shows a main frame")
         self.shoot("refusal", None, None)
         self.person.dismiss(copy.pid, box)
         copy.wait_exit(10)
         time.sleep(0.3)
+        # Its sign-in would have taken the running copy's session at the service.
+        check(not self.service.requests_since(mark, "soft.asp", do="login"),
+              "the refused copy sent its sign-in")
         check(not self.service.requests_since(mark, "quit.asp"),
               "the refused copy sent a quit notice")
         check(not self.service.requests_since(mark, "zaobao.asp"),
