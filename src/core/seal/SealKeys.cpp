@@ -124,8 +124,8 @@ public:
     {
         if (!m_conversation)
             return; // its answer is on its way to the receivers
-        qCInfo(lcKeyring, "the user went on without the keyring: the seal key file is used "
-                          "instead");
+        qCWarning(lcKeyring, "the user went on without the keyring: the seal key file is used "
+                             "instead");
         m_conversation.reset(); // cancels, and dismisses its prompt
         keyring.wipe();
         keyring.state = State::Unavailable;

@@ -51,9 +51,9 @@ void AccountWindow::request(AccountReplied then)
 
 void AccountWindow::updatePointer()
 {
-    // The window has a pointer of its own only while it waits.
+    // The window's pointer is the busy one only while it waits.
     const bool waiting = isWaiting();
-    if (waiting == testAttribute(Qt::WA_SetCursor))
+    if (waiting == (cursor().shape() == Qt::BusyCursor))
         return;
     if (!waiting) {
         unsetCursor();
