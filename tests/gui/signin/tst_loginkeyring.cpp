@@ -259,8 +259,9 @@ private slots:
 private:
     // A keyring of the test's own, asking the user: to open the remembered password (its key
     // there, the password sealed under it in the file) or to seal the password of a first
-    // sign-in (the fields filled, remembering on). The window is shown.
-    Login &signInWindowWithKeyring(ScriptedSecretService &keyring, Asked asked);
+    // sign-in (the fields filled, remembering on). The window is shown; nullptr when the
+    // keyring or the file could not be set up.
+    Login *signInWindowWithKeyring(ScriptedSecretService &keyring, Asked asked);
 
 private:
     keyringtest::PrivateSessionBus m_bus;
@@ -628,14 +629,14 @@ void TestLoginKeyring::backFromSignUpShowsThePasswordAtOnce()
     QCOMPARE(again->rememberToggle()->text(), RememberMark);
 }
 
-Login &TestLoginKeyring::signInWindowWithKeyring(ScriptedSecretService &keyring, Asked asked)
+Login *TestLoginKeyring::signInWindowWithKeyring(ScriptedSecretService &keyring, Asked asked)
 {
-    if (asked == Asked::ToOpen) {
-        const QByteArray key = addSealKey(keyring);
-        writeRemembered(m_fixture->context.iniPath(),
-                        keyringtest::sealedBy(key, RememberedPassword));
-    }
-    keyring.start(m_bus.address());
+    if (asked == Asked::ToOpen &&
+        !writeRemembered(m_fixture->context.iniPath(),
+                         keyringtest::sealedBy(addSealKey(keyring), RememberedPassword)))
+        return nullptr;
+    if (!keyring.start(m_bus.address()))
+        return nullptr;
     Login &login = m_fixture->flow.login();
     if (asked == Asked::ToSeal) {
         login.userNameBox()->setText(RememberedName);
@@ -643,7 +644,7 @@ Login &TestLoginKeyring::signInWindowWithKeyring(ScriptedSecretService &keyring,
         login.toggleRemember();
     }
     login.show();
-    return login;
+    return &login;
 }
 
 void TestLoginKeyring::promptBelongsToTheSignIn_data()
@@ -674,7 +675,9 @@ void TestLoginKeyring::promptBelongsToTheSignIn()
     m_fixture->context.setServiceRoot(service.baseUrl());
     MessageRecorder boxes(m_fixture->context);
 
-    Login &login = signInWindowWithKeyring(secrets, asked);
+    Login *window = signInWindowWithKeyring(secrets, asked);
+    QVERIFY(window);
+    Login &login = *window;
     QVERIFY(QTest::qWaitForWindowExposed(&login));
     QElapsedTimer sincePrompt;
     QList<Qt::CursorShape> pointers; // window, sign-in area, name box
@@ -738,7 +741,9 @@ void TestLoginKeyring::secondClickGoesOnWithoutTheKeyring()
     m_fixture->context.setServiceRoot(service.baseUrl());
     MessageRecorder boxes(m_fixture->context);
 
-    Login &login = signInWindowWithKeyring(secrets, asked);
+    Login *window = signInWindowWithKeyring(secrets, asked);
+    QVERIFY(window);
+    Login &login = *window;
     QVERIFY(QTest::qWaitForWindowExposed(&login));
     QElapsedTimer sinceSecondClick;
     secrets.setPromptShownHook([&] {
