@@ -211,8 +211,9 @@ class Scenario:
         window = self.person.sign_in_window(copy.pid)
         name = self.person.field_text(window, "text", "用户名")
         check(name == self.user, f"the remembered name reads {name!r}")
-        check(self.person.masked_length(window, "密码") == len(self.password),
-              "the remembered password is not filled in")
+        # A password sealed under the keyring is opened after the window has shown.
+        wait_until(lambda: self.person.masked_length(window, "密码") == len(self.password), 10,
+                   "the remembered password to be filled in")
         check("checked" in window.get("check box", "记住密码").states(), "toggle not ticked")
         return copy
 
