@@ -36,6 +36,7 @@ CurlLibrary::CurlLibrary()
     all &= resolve(library, "curl_easy_setopt", m_api.easySetopt, m_error);
     all &= resolve(library, "curl_easy_getinfo", m_api.easyGetinfo, m_error);
     all &= resolve(library, "curl_easy_strerror", m_api.easyStrerror, m_error);
+    all &= resolve(library, "curl_easy_pause", m_api.easyPause, m_error);
     all &= resolve(library, "curl_slist_append", m_api.slistAppend, m_error);
     all &= resolve(library, "curl_slist_free_all", m_api.slistFreeAll, m_error);
     all &= resolve(library, "curl_multi_init", m_api.multiInit, m_error);

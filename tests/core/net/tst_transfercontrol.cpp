@@ -180,6 +180,44 @@ private slots:
         QVERIFY(result.body.isEmpty());
     }
 
+    // A NUL, or a CR that ends no line, in the head of the reply that follows an interim one:
+    // refused as malformed however its bytes fall into reads (here: whole, and cut in two at
+    // every byte).
+    void headWithNulOrLoneCrIsMalformedHoweverItArrives_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<int>("cut");
+        const QByteArray interim = "HTTP/1.1 100 Continue\r\n\r\n";
+        const QByteArray status = "HTTP/1.0 404 Not Found\r\n";
+        const QByteArray nul(1, '\0');
+        const QByteArray page = "\r\nno such page";
+        const std::pair<const char *, QByteArray> replies[] = {
+            {"NUL before the status line", interim + nul + status + page},
+            {"NUL starting a field", interim + status + nul + "X: a\r\n" + page},
+            {"NUL inside a value", interim + status + "X: a" + nul + "b\r\n" + page},
+            {"CR before the status line", interim + "\r" + status + page},
+            {"CR starting a field", interim + status + "\rX: a\r\n" + page},
+            {"CR inside a value", interim + status + "X: a\rb\r\n" + page},
+        };
+        for (const auto &[name, response] : replies) {
+            for (int cut = 0; cut < response.size(); ++cut)
+                QTest::addRow("%s, cut at %d", name, cut) << response << cut;
+        }
+    }
+    void headWithNulOrLoneCrIsMalformedHoweverItArrives()
+    {
+        QFETCH(QByteArray, response);
+        QFETCH(int, cut);
+        ScriptedHttpServer server;
+        QVERIFY(server.listen());
+        server.setResponse(response);
+        server.setCutAt(cut);
+        TransferControl transfer(m_session);
+        const TransferResult result = run(transfer, server.baseUrl() + "soft.asp");
+        QCOMPARE(result.status, TransferStatus::Malformed);
+        QVERIFY(result.body.isEmpty());
+    }
+
     void replyWithoutStatusLineFails_data()
     {
         QTest::addColumn<QByteArray>("response");
