@@ -67,7 +67,9 @@ void ReplyHold::socketMade(curl_socket_t socket)
 
 void ReplyHold::requestGoes(int localPort, const char *peerAddress, int peerPort)
 {
-    // Of the sockets made (one per address tried), the one that connected these two ends.
+    // Of the sockets made (one per address tried, and again when a reply asked for
+    // credentials), the one that connects these two ends. A number closed since may have been
+    // reused, but not for these two ends.
     for (const curl_socket_t socket : std::as_const(m_sockets)) {
         QByteArray address;
         int local = -1;
@@ -75,7 +77,6 @@ void ReplyHold::requestGoes(int localPort, const char *peerAddress, int peerPort
         if (endOf(::getsockname, socket, address, local) && local == localPort &&
             endOf(::getpeername, socket, address, peer) && peer == peerPort &&
             address == peerAddress) {
-            m_sockets.clear();
             hold(socket);
             return;
         }
