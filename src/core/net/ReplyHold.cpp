@@ -63,6 +63,11 @@ ReplyHold::~ReplyHold()
 void ReplyHold::socketMade(curl_socket_t socket)
 {
     m_sockets.append(socket);
+    // Waiting from here on: curl 7.88 reads once whatever is there right after it is told to
+    // wait (curl_easy_pause marks the connection readable), and here that is before anything can
+    // have come. Told again, or when the request goes, it does nothing.
+    if (m_api.easyPause(m_curl, CURLPAUSE_RECV) != CURLE_OK)
+        qCWarning(lcNet) << "curl would not wait with a reply: it is read unheld";
 }
 
 void ReplyHold::requestGoes(int localPort, const char *peerAddress, int peerPort)
@@ -82,10 +87,13 @@ void ReplyHold::requestGoes(int localPort, const char *peerAddress, int peerPort
         }
     }
     qCWarning(lcNet) << "the connection of a transfer was not found: its reply is read unheld";
+    m_api.easyPause(m_curl, CURLPAUSE_CONT);
 }
 
 void ReplyHold::hold(curl_socket_t socket)
 {
+    // Already waiting on a new connection; on one used again (after a reply that asked for
+    // credentials) from here.
     if (m_api.easyPause(m_curl, CURLPAUSE_RECV) != CURLE_OK) {
         qCWarning(lcNet) << "curl would not wait with a reply: it is read unheld";
         return;
