@@ -32,8 +32,9 @@ public:
     ReplyHold(const ReplyHold &) = delete;
     ReplyHold &operator=(const ReplyHold &) = delete;
 
-    // From curl's callbacks: a socket made for a connection; the request about to go out on the
-    // connection from localPort to the peer (curl's names for both ends).
+    // From curl's callbacks: a socket made for a connection (curl waits from here on); the
+    // request about to go out on the connection from localPort to the peer (curl's names for
+    // both ends).
     void socketMade(curl_socket_t socket);
     void requestGoes(int localPort, const char *peerAddress, int peerPort);
 
