@@ -114,7 +114,7 @@ QList<QByteArray> CurlExchange::requestHeaders(const QUrl &url, const QByteArray
 
 CurlExchange::CurlExchange(const CurlApi &api, const ExchangeRequest &request)
     : m_api(api), m_curl(m_api.easyInit()), m_bodyLimit(request.bodyLimit),
-      m_head(request.bodyLimit)
+      m_head(request.bodyLimit), m_hold(api, m_curl, request.bodyLimit)
 {
     const QUrl plain = request.url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
     for (const QByteArray &header : requestHeaders(request.url, request.cookieHeader))
@@ -152,6 +152,17 @@ CurlExchange::CurlExchange(const CurlApi &api, const ExchangeRequest &request)
         m_ruleUnset = plain.scheme() == QLatin1String("https");
         m_api.easySetopt(c, CURLOPT_PROTOCOLS_STR, "http");
     }
+    // A plain reply is held in its socket until its head is in (ReplyHold); a refused one ends
+    // the transfer at once.
+    if (plain.scheme() == QLatin1String("http")) {
+        m_api.easySetopt(c, CURLOPT_SOCKOPTFUNCTION, &CurlExchange::onSocketMade);
+        m_api.easySetopt(c, CURLOPT_SOCKOPTDATA, this);
+        m_api.easySetopt(c, CURLOPT_PREREQFUNCTION, &CurlExchange::onRequest);
+        m_api.easySetopt(c, CURLOPT_PREREQDATA, this);
+        m_api.easySetopt(c, CURLOPT_XFERINFOFUNCTION, &CurlExchange::onProgress);
+        m_api.easySetopt(c, CURLOPT_XFERINFODATA, this);
+        m_api.easySetopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
 
     // The route is ours alone: curl reads no proxy variables of its own.
     const QByteArray proxy = curlProxy(request.proxy);
@@ -176,6 +187,16 @@ CurlExchange::~CurlExchange()
     m_api.slistFreeAll(m_headers);
 }
 
+void CurlExchange::watchHeldReplies()
+{
+    m_hold.watchFromEventLoop();
+}
+
+bool CurlExchange::lookAtHeldReply()
+{
+    return m_hold.look();
+}
+
 bool CurlExchange::proxyAsksForCredentials() const
 {
     // Through a proxy that reads plain requests, a 407 is the proxy's, never the service's.
@@ -196,15 +217,38 @@ CURLcode CurlExchange::onTlsContext(CURL *, void *context, void *self)
     return CURLE_OK;
 }
 
+int CurlExchange::onSocketMade(void *self, curl_socket_t socket, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN)
+        static_cast<CurlExchange *>(self)->m_hold.socketMade(socket);
+    return CURL_SOCKOPT_OK;
+}
+
+int CurlExchange::onRequest(void *self, char *peerAddress, char *, int peerPort, int localPort)
+{
+    static_cast<CurlExchange *>(self)->m_hold.requestGoes(localPort, peerAddress, peerPort);
+    return CURL_PREREQFUNC_OK;
+}
+
+int CurlExchange::onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    // A head refused where it lay in the socket: curl need not read it.
+    return static_cast<CurlExchange *>(self)->m_hold.verdict() !=
+           HeaderValidator::Verdict::Continue;
+}
+
 size_t CurlExchange::onHeader(char *data, size_t size, size_t count, void *self)
 {
     auto *exchange = static_cast<CurlExchange *>(self);
     const size_t bytes = size * count;
+    if (exchange->m_hold.verdict() != HeaderValidator::Verdict::Continue)
+        return 0;
     const HeaderValidator::Verdict verdict =
         exchange->m_head.line(QByteArrayView(data, qsizetype(bytes)));
     if (verdict == HeaderValidator::Verdict::Continue)
         return bytes;
     exchange->m_refusal = verdict;
+    exchange->m_brokenRule = exchange->m_head.brokenRule();
     return 0; // ends the transfer: nothing more is read
 }
 
@@ -225,6 +269,11 @@ size_t CurlExchange::onBody(char *data, size_t size, size_t count, void *self)
 
 CurlExchange::Outcome CurlExchange::finish(CURLcode code)
 {
+    // The head as the peer sent it comes before the lines curl made of it.
+    if (m_hold.verdict() != HeaderValidator::Verdict::Continue) {
+        m_refusal = m_hold.verdict();
+        m_brokenRule = m_hold.brokenRule();
+    }
     m_outcome = classify(code);
     if (m_outcome != Outcome::Answered)
         m_body.clear();
@@ -254,13 +303,13 @@ CurlExchange::Outcome CurlExchange::classify(CURLcode code)
     case HeaderValidator::Verdict::Continue:
         break;
     case HeaderValidator::Verdict::NotHttp:
-        m_reason = QStringLiteral("no HTTP reply: ") + QLatin1String(m_head.brokenRule());
+        m_reason = QStringLiteral("no HTTP reply: ") + QLatin1String(m_brokenRule);
         return Outcome::Failed;
     case HeaderValidator::Verdict::Malformed:
-        m_reason = QLatin1String(m_head.brokenRule());
+        m_reason = QLatin1String(m_brokenRule);
         return Outcome::Malformed;
     case HeaderValidator::Verdict::TooLarge:
-        m_reason = QLatin1String(m_head.brokenRule());
+        m_reason = QLatin1String(m_brokenRule);
         return Outcome::TooLarge;
     }
     m_reason = curlReason;
@@ -294,8 +343,9 @@ CurlExchange::Outcome CurlExchange::classify(CURLcode code)
     if (curlReason.contains(QLatin1String("chunked-encod")))
         return Outcome::Malformed;
     switch (code) {
-    case CURLE_WEIRD_SERVER_REPLY: // a header curl cannot read (a length that is no number)
-    case CURLE_OUT_OF_MEMORY:      // a header line past curl's own limit
+    case CURLE_WEIRD_SERVER_REPLY:   // a header curl cannot read (a length that is no number)
+    case CURLE_UNSUPPORTED_PROTOCOL: // no status line where the next reply's belongs
+    case CURLE_OUT_OF_MEMORY:        // a header line past curl's own limit
     case CURLE_BAD_CONTENT_ENCODING:
         return Outcome::Malformed;
     default:

@@ -200,6 +200,7 @@ void Transfer::tryRoute()
         return;
     }
     m_exchange = std::make_unique<CurlExchange>(multi->api(), request);
+    m_exchange->watchHeldReplies();
     multi->add(m_exchange->handle(), [this](CURLcode code) { exchangeDone(code); });
 }
 
