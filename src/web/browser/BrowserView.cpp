@@ -3,6 +3,7 @@
 #include "BrowserView.h"
 
 #include "BrowserPage.h"
+#include "compat/PageCompat.h"
 
 #include <QContextMenuEvent>
 #include <QRegularExpression>
@@ -33,6 +34,7 @@ BrowserView::BrowserView(BrowserEngine &engine, QWebEngineProfile *profile, QWid
     : QWebEngineView(parent), m_page(new BrowserPage(engine, profile, this))
 {
     setPage(m_page);
+    new PageCompat(engine, m_page);
     connect(m_page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &load) {
                 if (load.status() != QWebEngineLoadingInfo::LoadStartedStatus)

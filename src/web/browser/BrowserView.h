@@ -23,7 +23,7 @@ QList<std::pair<QByteArray, QByteArray>> extraHeaderLines(const QString &text);
 
 // Our embedded browser control: navigation with an optional extra-headers text, the
 // pageLoaded event, a FullScreen flag that it only keeps, and a host answer to the
-// page's context menu.
+// page's context menu. Its pages get the layer for the service's old pages (PageCompat).
 class BrowserView : public QWebEngineView
 {
     Q_OBJECT
