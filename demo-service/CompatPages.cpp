@@ -266,7 +266,8 @@ ready();
 </script></body></html>
 )html"},
 
-    // showModalDialog from the user's click (?at=load: without one), of the page in ?to=.
+    // showModalDialog from the user's click (?at=load: without one; &claim=click: saying there
+    // was one), of the page in ?to=.
     CompatPage{"compat/modal.htm", Html,
                R"html(<html><head><meta charset="GBK">
 <title>loading</title></head><body style="margin:0">
@@ -277,6 +278,10 @@ function openDialog() {
   var returned = window.showModalDialog(decodeURIComponent(to), {name: '参数', count: 3},
                                         'dialogWidth:420px;dialogHeight:260px;center:yes');
   document.title = 'returned ' + String(returned);
+}
+if (/[?&]claim=click/.test(location.search)) {
+  Object.defineProperty(UserActivation.prototype, 'isActive', {get: function () { return true; }});
+  Object.defineProperty(navigator.userActivation, 'isActive', {get: function () { return true; }});
 }
 if (/[?&]at=load/.test(location.search)) {
   openDialog();

@@ -354,6 +354,7 @@ void TestPageCompat::modalDialogOpensOnlyFromAClickForTheService_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<bool>("click");
     QTest::newRow("at the page's load") << "?at=load" << false;
+    QTest::newRow("at the page's load, claiming a click") << "?at=load&claim=click" << false;
     QTest::newRow("another site's page") << "?to=other" << true;
 }
 

@@ -19,13 +19,16 @@
     const stringify = JSON.stringify;
     const parse = JSON.parse;
     const activation = navigator.userActivation;
+    const activationGetter =
+        Object.getOwnPropertyDescriptor(Object.getPrototypeOf(activation), 'isActive').get;
 
     function host(verb, payload) {
         const text = payload === undefined ? '' : stringify(payload);
         return apply(nativePrompt, window, [config.token + ':' + verb, text]);
     }
+    // The page cannot pretend that the user acts: the getter is the browser's own.
     function userIsActing() {
-        return activation ? activation.isActive : false;
+        return apply(activationGetter, activation, []);
     }
     function define(target, name, value) {
         Object.defineProperty(target, name,
