@@ -4,6 +4,8 @@
 # Builds the client and every test with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # the whole suite in a private test session.
 # Usage: scripts/sanitize.sh [BUILD_DIR] [extra ctest arguments…]   (BUILD_DIR: build-asan)
+# KELVO_BUILD_JOBS (or CMAKE_BUILD_PARALLEL_LEVEL) limits the build's parallel jobs (default: one per core); on a shared machine
+# pass ctest a -j of its own as well.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-asan"
@@ -13,7 +15,7 @@ if [[ $# -gt 0 && "$1" != -* ]]; then
 fi
 
 (cd "$root" && cmake --preset asan -B "$build" >/dev/null)
-cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+cmake --build "$build" -j"${KELVO_BUILD_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}"
 
 # Two checks stay off, both for the prebuilt Qt WebEngine (Chromium) that we cannot rebuild:
 # leak checking, since it and fontconfig keep allocations for the life of the process by

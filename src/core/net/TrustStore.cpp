@@ -4,9 +4,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSet>
+#include <QUrl>
 
 #include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
 
 namespace kelvo {
 namespace {
@@ -54,6 +60,25 @@ QList<QSslCertificate> TrustStore::certificates()
             add(QSslCertificate::fromPath(entry.filePath(), QSsl::Pem));
     }
     return all;
+}
+
+bool TrustStore::applyServerRule(X509_VERIFY_PARAM_st *param, const QString &host)
+{
+    if (!param || host.isEmpty())
+        return false;
+    X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
+    X509_VERIFY_PARAM_set_auth_level(
+        param, std::max(X509_VERIFY_PARAM_get_auth_level(param), SecurityLevel));
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT |
+                                               X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    // An address as the URL writes it, IPv6 in brackets, is checked as an address.
+    QString bare = host;
+    if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']')))
+        bare = bare.mid(1, bare.size() - 2);
+    if (!QHostAddress(bare).isNull())
+        return X509_VERIFY_PARAM_set1_ip_asc(param, bare.toLatin1().constData()) == 1;
+    const QByteArray name = QUrl::toAce(bare);
+    return !name.isEmpty() && X509_VERIFY_PARAM_set1_host(param, name.constData(), 0) == 1;
 }
 
 } // namespace kelvo

@@ -53,6 +53,8 @@ public:
 
     // out and key must stay until finished, or until this is deleted.
     void start();
+    // The window a prompt shown from now on stands over (KeyringWaiter::promptWindow()).
+    void setPromptWindow(const QString &window) { m_promptWindow = window.toUtf8(); }
 
 signals:
     // Once, from the event loop; never after the conversation was deleted.
@@ -74,6 +76,7 @@ private:
     static void stored(GObject *source, GAsyncResult *result, void *self);
     void promptRequested(SecretPrompt *prompt) override;
     void promptEnded(bool answered) override;
+    QByteArray promptWindow() const override { return m_promptWindow; }
     void promptShown();
     void timedOut();
     void fail(const char *what, const QString &why);
@@ -89,6 +92,7 @@ private:
     SecretService *m_service = nullptr;
     QTimer m_answerTimer;
     std::unique_ptr<keyringservice::PromptShownWatch> m_promptWatch;
+    QByteArray m_promptWindow;
     bool m_done = false;
 };
 
