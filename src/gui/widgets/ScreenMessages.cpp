@@ -164,8 +164,11 @@ private:
     {
         if (object == m_window || object == m_window->windowHandle())
             return true;
-        const auto *widget = qobject_cast<QWidget *>(object);
-        return widget && widget->window() == m_window;
+        // Every object's events pass here, some sent while the object is built or torn down,
+        // when a virtual call (qobject_cast's metaObject()) is undefined: the flag is not one.
+        if (!object->isWidgetType())
+            return false;
+        return static_cast<QWidget *>(object)->window() == m_window;
     }
 
     QDialog &m_box;
