@@ -262,12 +262,14 @@ void TestPageDialogs::closeDuringStormEndsTheFrame()
 
 namespace {
 // Any of the program's windows in front of the frame: a box, a page's dialog, the print dialog.
-QDialog *dialogShown(QWidget *frame)
+// With a caption, only one of that caption.
+QDialog *dialogShown(QWidget *frame, const QString &caption = QString())
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
         auto *dialog = qobject_cast<QDialog *>(window);
         if (dialog && dialog != frame && dialog->isVisible() && dialog->windowHandle() &&
-            dialog->windowHandle()->isExposed())
+            dialog->windowHandle()->isExposed() &&
+            (caption.isEmpty() || dialog->windowTitle() == caption))
             return dialog;
     }
     return nullptr;
@@ -276,25 +278,35 @@ QDialog *dialogShown(QWidget *frame)
 
 void TestPageDialogs::closeWhileAWindowOfThePageIsUp_data()
 {
-    QTest::addColumn<QString>("script"); // the start page's
-    QTest::addColumn<QString>("act");    // what the user does once it has loaded
+    QTest::addColumn<QString>("script");  // the start page's
+    QTest::addColumn<QString>("act");     // what the user does once it has loaded
+    QTest::addColumn<QString>("caption"); // of the window up at the close; empty: any
     QTest::newRow("the clipboard's question, again at each load")
         << "setTimeout(() => { clipboardData.getData('Text'); location.reload(); }, 50);"
+        << ""
         << "";
     QTest::newRow("the favourites' note, again at each load")
         << "setTimeout(() => { external.AddFavorite(location.href, 'x'); location.reload(); }, 50);"
+        << ""
         << "";
     QTest::newRow("a modal dialog of the page")
         << "document.onclick = () => showModalDialog('dialog.htm', 1, 'dialogWidth:300px');"
-        << "click";
+        << "click"
+        << "";
+    // The dialog's page has a box of its own up: it ends first, then the dialog, then the frame.
+    QTest::newRow("a box of the modal dialog's page")
+        << "document.onclick = () => showModalDialog('alerting.htm', 1, 'dialogWidth:300px');"
+        << "click" << Texts::PageDialogCaption;
     QTest::newRow("the print dialog") << ""
-                                      << "print";
+                                      << "print"
+                                      << "";
 }
 
 void TestPageDialogs::closeWhileAWindowOfThePageIsUp()
 {
     QFETCH(QString, script);
     QFETCH(QString, act);
+    QFETCH(QString, caption);
     if (QGuiApplication::platformName() != QLatin1String("xcb") ||
         QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
         QSKIP("needs the test session's display, window manager and wmctrl");
@@ -305,6 +317,8 @@ void TestPageDialogs::closeWhileAWindowOfThePageIsUp()
     QVERIFY(service.listen());
     service.setBody(QStringLiteral("<body style='height:100%'>page<script>"
                                    "if (location.pathname.endsWith('zaobao.asp')) { %1 }"
+                                   "if (location.pathname.endsWith('alerting.htm'))"
+                                   "  setTimeout(() => alert('x'), 50);"
                                    "document.title = 'loaded';</script></body>")
                         .arg(script)
                         .toUtf8(),
@@ -319,7 +333,7 @@ void TestPageDialogs::closeWhileAWindowOfThePageIsUp()
     QTimer poll;
     QTimer answerAll;
     connect(&poll, &QTimer::timeout, this, [&] {
-        if (!frame || !(up = dialogShown(frame)))
+        if (!frame || !(up = dialogShown(frame, caption)))
             return;
         poll.stop();
         closeStatus = QProcess::execute(QStringLiteral("wmctrl"),

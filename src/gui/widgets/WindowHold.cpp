@@ -87,8 +87,9 @@ bool WindowHold::eventFilter(QObject *watched, QEvent *event)
             return false;
         event->ignore();
         m_closeAsked = true;
+        // As by its own close box: a box standing in front of the dialog ends first.
         if (m_dialog)
-            m_dialog->reject();
+            m_dialog->close();
         return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
