@@ -41,6 +41,16 @@ public:
     // when the user pressed yes.
     virtual bool question(QWidget *parent, const QString &text, const QString &yes,
                           const QString &no) = 0;
+    // A question and a message that the program puts for a page (the layer of the service's
+    // old pages): as question() and message(), but like a page's box each holds only the window
+    // it stands in front of, and a close of that window still closes it (the question as no).
+    // Presenters without boxes of their own answer through question() and message().
+    virtual bool pageQuestion(QWidget *parent, const QString &text, const QString &yes,
+                              const QString &no)
+    {
+        return question(parent, text, yes, no);
+    }
+    virtual void pageMessage(QWidget *parent, const QString &text) { message(parent, text); }
     // Where to save a download: a file dialog opening in folder with fileName proposed. The
     // path chosen, or empty when the user cancelled.
     virtual QString savePath(QWidget *parent, const QString &folder, const QString &fileName) = 0;

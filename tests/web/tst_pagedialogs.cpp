@@ -9,6 +9,7 @@
 #include "browser/BrowserView.h"
 #include "BrowserEnvironment.h"
 #include "mainframe/MainForm.h"
+#include "mainframe/WebForm.h"
 #include "MainFrameFixture.h"
 #include "MessageRecorder.h"
 #include "ScriptedHttpServer.h"
@@ -64,6 +65,8 @@ private slots:
     void pageThatLoadsItselfStaysShut_data();
     void pageThatLoadsItselfStaysShut();
     void closeDuringStormEndsTheFrame();
+    void closeWhileAWindowOfThePageIsUp_data();
+    void closeWhileAWindowOfThePageIsUp();
 
 private:
     // The user chooses the page whose body the server serves now.
@@ -80,6 +83,8 @@ private:
 void TestPageDialogs::initTestCase()
 {
     QVERIFY(m_pages.listen());
+    // The pages are the service's, so the layer for its old pages serves them.
+    m_context.setServiceRoot(m_pages.baseUrl());
     m_context.setClock([this] { return m_now; });
     m_view = std::make_unique<BrowserView>(m_engine, &m_profile);
     m_view->resize(300, 200);
@@ -152,20 +157,28 @@ void TestPageDialogs::boxesAskedApartAllShow()
 
 void TestPageDialogs::pageThatLoadsItselfStaysShut_data()
 {
-    QTest::addColumn<QString>("again"); // how the page loads itself after each alert
-    QTest::newRow("reload") << "location.reload()";
-    QTest::newRow("its own address") << "location.href = location.href";
-    QTest::newRow("its history") << "history.go(0)";
+    QTest::addColumn<QString>("box");   // what asks for a box
+    QTest::addColumn<QString>("again"); // how the page loads itself after each box
+    const QString alert = QStringLiteral("alert('x')");
+    QTest::newRow("reload") << alert << "location.reload()";
+    QTest::newRow("its own address") << alert << "location.href = location.href";
+    QTest::newRow("its history") << alert << "history.go(0)";
+    // The old pages' layer asks once a page, and each load is a new page.
+    QTest::newRow("the clipboard's question, reload") << "clipboardData.getData('Text')"
+                                                      << "location.reload()";
+    QTest::newRow("the favourites' note, reload") << "external.AddFavorite(location.href, 'x')"
+                                                  << "location.reload()";
 }
 
 // A page that alerts and then loads itself again, for ever: each load is the same view's, so
 // after three quick boxes the storm goes on unseen, until the user chooses a page.
 void TestPageDialogs::pageThatLoadsItselfStaysShut()
 {
+    QFETCH(QString, box);
     QFETCH(QString, again);
     test::MessageRecorder boxes(m_context);
     const int before = requestsFor(m_pages, "page.html?storm");
-    choose(QStringLiteral("<script>setTimeout(() => { alert('x'); %1; }, 50);</script>").arg(again),
+    choose(QStringLiteral("<script>setTimeout(() => { %1; %2; }, 50);</script>").arg(box, again),
            QStringLiteral("storm"));
     // Well past the third box: the page has loaded itself again and again.
     QTRY_VERIFY_WITH_TIMEOUT(requestsFor(m_pages, "page.html?storm") >= before + 10, 30000);
@@ -219,8 +232,9 @@ void TestPageDialogs::closeDuringStormEndsTheFrame()
         closeStatus = QProcess::execute(QStringLiteral("wmctrl"),
                                         {QStringLiteral("-i"), QStringLiteral("-c"),
                                          QStringLiteral("0x%1").arg(frame->winId(), 0, 16)});
-        // Boxes that outlive the close by far are answered, so that the test goes on to say so.
-        QTimer::singleShot(5000, this, [&] {
+        // Boxes that outlive the close by far are answered, so that the test goes on to say so;
+        // not once the test has ended.
+        QTimer::singleShot(5000, &poll, [&] {
             boxOutlived = pageBoxShown() != nullptr;
             answerAll.start(20);
         });
@@ -242,6 +256,123 @@ void TestPageDialogs::closeDuringStormEndsTheFrame()
     QVERIFY(!box || !box->isVisible());
     QVERIFY(!pageBoxShown());
     // The frame's unload sends its notice, and the frame goes.
+    QTRY_COMPARE_WITH_TIMEOUT(requestsFor(service, "quit.asp"), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(frame.isNull(), 20000);
+}
+
+namespace {
+// Any of the program's windows in front of the frame: a box, a page's dialog, the print dialog.
+// With a caption, only one of that caption.
+QDialog *dialogShown(QWidget *frame, const QString &caption = QString())
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(window);
+        if (dialog && dialog != frame && dialog->isVisible() && dialog->windowHandle() &&
+            dialog->windowHandle()->isExposed() &&
+            (caption.isEmpty() || dialog->windowTitle() == caption))
+            return dialog;
+    }
+    return nullptr;
+}
+} // namespace
+
+void TestPageDialogs::closeWhileAWindowOfThePageIsUp_data()
+{
+    QTest::addColumn<QString>("script");  // the start page's
+    QTest::addColumn<QString>("act");     // what the user does once it has loaded
+    QTest::addColumn<QString>("caption"); // of the window up at the close; empty: any
+    QTest::newRow("the clipboard's question, again at each load")
+        << "setTimeout(() => { clipboardData.getData('Text'); location.reload(); }, 50);"
+        << ""
+        << "";
+    QTest::newRow("the favourites' note, again at each load")
+        << "setTimeout(() => { external.AddFavorite(location.href, 'x'); location.reload(); }, 50);"
+        << ""
+        << "";
+    QTest::newRow("a modal dialog of the page")
+        << "document.onclick = () => showModalDialog('dialog.htm', 1, 'dialogWidth:300px');"
+        << "click"
+        << "";
+    // The dialog's page has a box of its own up: it ends first, then the dialog, then the frame.
+    QTest::newRow("a box of the modal dialog's page")
+        << "document.onclick = () => showModalDialog('alerting.htm', 1, 'dialogWidth:300px');"
+        << "click" << Texts::PageDialogCaption;
+    QTest::newRow("the print dialog") << ""
+                                      << "print"
+                                      << "";
+}
+
+void TestPageDialogs::closeWhileAWindowOfThePageIsUp()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, act);
+    QFETCH(QString, caption);
+    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+        QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
+        QSKIP("needs the test session's display, window manager and wmctrl");
+    test::MainFrameFixture fixture;
+    QVERIFY(fixture.start());
+    test::usePrivateRuntimeFolder();
+    test::ScriptedHttpServer service;
+    QVERIFY(service.listen());
+    service.setBody(QStringLiteral("<body style='height:100%'>page<script>"
+                                   "if (location.pathname.endsWith('zaobao.asp')) { %1 }"
+                                   "if (location.pathname.endsWith('alerting.htm'))"
+                                   "  setTimeout(() => alert('x'), 50);"
+                                   "document.title = 'loaded';</script></body>")
+                        .arg(script)
+                        .toUtf8(),
+                    "text/html; charset=utf-8");
+    fixture.context.setServiceRoot(service.baseUrl());
+    fixture.context.setMessagePresenter(std::make_unique<ScreenMessages>());
+
+    QPointer<MainForm> frame;
+    QPointer<QDialog> up;
+    int closeStatus = -1;
+    bool outlived = false;
+    QTimer poll;
+    QTimer answerAll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!frame || !(up = dialogShown(frame, caption)))
+            return;
+        poll.stop();
+        closeStatus = QProcess::execute(QStringLiteral("wmctrl"),
+                                        {QStringLiteral("-i"), QStringLiteral("-c"),
+                                         QStringLiteral("0x%1").arg(frame->winId(), 0, 16)});
+        QTimer::singleShot(5000, &poll, [&] {
+            outlived = dialogShown(frame) != nullptr;
+            answerAll.start(20);
+        });
+    });
+    connect(&answerAll, &QTimer::timeout, this, [&] {
+        if (QDialog *late = dialogShown(frame))
+            late->reject();
+    });
+    poll.start(20);
+    frame = fixture.loadShownFrame();
+    const auto gone = qScopeGuard([&frame] { delete frame; });
+    BrowserView *view = frame->webForm()->browser();
+    if (!act.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("loaded"), 30000);
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        view->setFocus();
+        QWidget *surface = view->focusProxy() ? view->focusProxy() : view;
+        if (act == QLatin1String("click")) {
+            for (int i = 0; i < 10 && closeStatus < 0; ++i) {
+                QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 40));
+                QTest::qWait(500);
+            }
+        } else {
+            QTest::keyClick(surface, Qt::Key_P, Qt::ControlModifier);
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(closeStatus >= 0, 30000);
+    QCOMPARE(closeStatus, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!frame || !frame->isVisible() || outlived, 10000);
+    QVERIFY(!outlived);
+    QVERIFY(!frame || !frame->isVisible());
+    QVERIFY(!dialogShown(frame));
     QTRY_COMPARE_WITH_TIMEOUT(requestsFor(service, "quit.asp"), 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(frame.isNull(), 20000);
 }

@@ -4,12 +4,12 @@
 
 #include "ProxyCredentialsBox.h"
 #include "service/Texts.h"
+#include "WindowHold.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -18,12 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace kelvo {
 namespace {
@@ -85,98 +82,6 @@ void fitBox(QMessageBox &box)
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-// A page's box holds its window as a modal box would: it stands in front of it, and no key,
-// click or wheel reaches the window while it is up. A close of that window (its close box
-// through the window manager, or the program's own) is the one exception, which Qt's modality
-// would drop: it ends the box, as the box's own close box would, and the window closes once the
-// page's call has returned, since the page and its view must not go while their call waits.
-class PageBoxHold final : public QObject
-{
-public:
-    explicit PageBoxHold(QDialog &box)
-        : m_box(box), m_window(box.parentWidget() ? box.parentWidget()->window() : nullptr)
-    {}
-
-    // Shows the box and waits for its answer: its result.
-    int exec()
-    {
-        if (!m_window) {
-            m_box.setWindowModality(Qt::ApplicationModal);
-            return m_box.exec();
-        }
-        m_box.setWindowModality(Qt::NonModal);
-        QEventLoop answer;
-        connect(&m_box, &QDialog::finished, &answer, &QEventLoop::quit);
-        qApp->installEventFilter(this);
-        m_box.show();
-        answer.exec(QEventLoop::DialogExec);
-        qApp->removeEventFilter(this);
-        m_box.hide();
-        if (m_closeAsked && m_window)
-            QTimer::singleShot(0, m_window, [window = m_window] {
-                if (window)
-                    window->close();
-            });
-        return m_box.result();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!m_window)
-            return false;
-        // The event's type first: every object's events pass here, some sent to objects whose
-        // type UBSan cannot see (Qt Quick's items in the browser), and only input is looked at.
-        switch (event->type()) {
-        case QEvent::Close:
-            // The window's, not one of its widgets'.
-            if (watched != m_window && watched != m_window->windowHandle())
-                return false;
-            event->ignore();
-            m_closeAsked = true;
-            m_box.reject();
-            return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-            return holds(watched);
-        default:
-            return false;
-        }
-    }
-
-private:
-    // The window itself, as a widget or as the window system's window, or a widget in it.
-    bool holds(QObject *object) const
-    {
-        if (object == m_window || object == m_window->windowHandle())
-            return true;
-        // The flag, not qobject_cast: no virtual call on an object that may be half built.
-        if (!object->isWidgetType())
-            return false;
-        return static_cast<QWidget *>(object)->window() == m_window;
-    }
-
-    QDialog &m_box;
-    QPointer<QWidget> m_window;
-    bool m_closeAsked = false;
-};
-
 // A page's prompt(): its text above a line to type in, OK and Cancel.
 PageDialogAnswer promptBox(QWidget *parent, const QString &text, const QString &defaultText)
 {
@@ -198,8 +103,29 @@ PageDialogAnswer promptBox(QWidget *parent, const QString &text, const QString &
     layout->addWidget(buttons);
     dialog.setMinimumWidth(captionWidth(dialog.windowTitle()));
     line->setFocus();
-    const bool accepted = PageBoxHold(dialog).exec() == QDialog::Accepted;
+    const bool accepted = WindowHold::exec(dialog) == QDialog::Accepted;
     return {accepted, accepted ? line->text() : QString()};
+}
+
+// A question with yes and no, no the default; as a page's box when holdingWindow.
+bool ask(QWidget *parent, const QString &text, const QString &yes, const QString &no,
+         bool holdingWindow)
+{
+    QMessageBox box(QMessageBox::NoIcon, Texts::AppTitle, text, QMessageBox::NoButton, parent);
+    // The text may come from a web page: never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *yesButton = box.addButton(yes, QMessageBox::AcceptRole);
+    QPushButton *noButton = box.addButton(no, QMessageBox::RejectRole);
+    box.setDefaultButton(noButton);
+    box.setEscapeButton(noButton);
+    fitBox(box);
+    if (holdingWindow) {
+        WindowHold::exec(box);
+    } else {
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    }
+    return box.clickedButton() == yesButton;
 }
 
 } // namespace
@@ -225,17 +151,20 @@ void ScreenMessages::information(QWidget *parent, const QString &text, const QSt
 bool ScreenMessages::question(QWidget *parent, const QString &text, const QString &yes,
                               const QString &no)
 {
-    QMessageBox box(QMessageBox::NoIcon, Texts::AppTitle, text, QMessageBox::NoButton, parent);
-    // The text may come from a web page: never read as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
-    QPushButton *yesButton = box.addButton(yes, QMessageBox::AcceptRole);
-    QPushButton *noButton = box.addButton(no, QMessageBox::RejectRole);
-    box.setDefaultButton(noButton);
-    box.setEscapeButton(noButton);
+    return ask(parent, text, yes, no, false);
+}
+
+bool ScreenMessages::pageQuestion(QWidget *parent, const QString &text, const QString &yes,
+                                  const QString &no)
+{
+    return ask(parent, text, yes, no, true);
+}
+
+void ScreenMessages::pageMessage(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, Texts::AppTitle, text, QMessageBox::Ok, parent);
     fitBox(box);
-    box.exec();
-    return box.clickedButton() == yesButton;
+    WindowHold::exec(box);
 }
 
 PageDialogAnswer ScreenMessages::pageDialog(QWidget *parent, PageDialogKind kind,
@@ -253,7 +182,7 @@ PageDialogAnswer ScreenMessages::pageDialog(QWidget *parent, PageDialogKind kind
         cancel->setText(Texts::CancelButton);
     box.setEscapeButton(kind == PageDialogKind::Alert ? QMessageBox::Ok : QMessageBox::Cancel);
     fitBox(box);
-    return {PageBoxHold(box).exec() == QMessageBox::Ok || kind == PageDialogKind::Alert, {}};
+    return {WindowHold::exec(box) == QMessageBox::Ok || kind == PageDialogKind::Alert, {}};
 }
 
 QString ScreenMessages::savePath(QWidget *parent, const QString &folder, const QString &fileName)

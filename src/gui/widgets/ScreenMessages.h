@@ -15,6 +15,9 @@ public:
     void information(QWidget *parent, const QString &text, const QString &caption) override;
     bool question(QWidget *parent, const QString &text, const QString &yes,
                   const QString &no) override;
+    bool pageQuestion(QWidget *parent, const QString &text, const QString &yes,
+                      const QString &no) override;
+    void pageMessage(QWidget *parent, const QString &text) override;
     QString savePath(QWidget *parent, const QString &folder, const QString &fileName) override;
     // An application-modal ProxyCredentialsBox, shown and left to answer by itself.
     void proxyCredentials(QWidget *parent, const QString &proxy,

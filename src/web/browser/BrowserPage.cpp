@@ -227,6 +227,12 @@ void BrowserPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
             << loggedAddress(url) << "answered with status" << info.errorCode();
         return;
     }
+    // Given up for a newer load (the user's choice while the page reloads itself): nothing was
+    // out of reach, and a notice now would replace the newer page.
+    if (info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain && info.errorCode() == 0) {
+        qCDebug(lcBrowser).noquote() << loggedAddress(url) << "given up for a newer load";
+        return;
+    }
     qCWarning(lcBrowser).noquote()
         << loggedAddress(url) << "not loaded:" << info.errorString()
         << QStringLiteral("(%1 %2)").arg(int(info.errorDomain())).arg(info.errorCode());
@@ -291,6 +297,15 @@ PageDialogAnswer BrowserPage::pageDialog(PageDialogKind kind, const QString &tex
         m_engine.context().messages().pageDialog(dialogParent(), kind, text, defaultText);
     m_dialogs.answered();
     return answer;
+}
+
+bool BrowserPage::showPageBox(const std::function<void()> &show)
+{
+    if (!m_dialogs.mayShow())
+        return false;
+    show();
+    m_dialogs.answered();
+    return true;
 }
 
 void BrowserPage::javaScriptAlert(const QUrl &, const QString &msg)

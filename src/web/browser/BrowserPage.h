@@ -80,6 +80,9 @@ public:
     // the view (PageCompat sets itself).
     PageCompat *compat() const { return m_compat; }
     void setCompat(PageCompat *compat) { m_compat = compat; }
+    // A box that the program puts for the page (the layer's): it counts as one of the page's,
+    // so show runs unless the view's gate keeps their boxes shut now. Whether it ran.
+    bool showPageBox(const std::function<void()> &show);
 
 signals:
     // One of our notices has replaced the page (unreachable, refused or stopped) and stands.

@@ -3,6 +3,7 @@
 #include "PagePrinter.h"
 
 #include "browser/BrowserLogging.h"
+#include "widgets/WindowHold.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -33,7 +34,8 @@ PagePrinter::~PagePrinter() = default;
 bool PagePrinter::askWithPrintDialog(QWidget *parent, QPrinter &printer)
 {
     QPrintDialog dialog(&printer, parent);
-    return dialog.exec() == QDialog::Accepted;
+    // A close of the frame still closes it, after the dialog.
+    return WindowHold::exec(dialog) == QDialog::Accepted;
 }
 
 void PagePrinter::print()

@@ -282,9 +282,13 @@ void TestViewKeys::printDialogIsQtsInChinese()
     QString caption;
     QTimer look;
     connect(&look, &QTimer::timeout, this, [&] {
-        if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
-            caption = dialog->windowTitle();
-            dialog->reject();
+        // Modal as a page's box is: it holds the frame, not the whole program.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QPrintDialog *>(window);
+            if (dialog && dialog->isVisible()) {
+                caption = dialog->windowTitle();
+                dialog->reject();
+            }
         }
     });
     look.start(50);

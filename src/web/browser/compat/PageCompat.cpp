@@ -9,6 +9,7 @@
 #include "MessagePresenter.h"
 #include "ModalPageDialog.h"
 #include "WebTexts.h"
+#include "widgets/WindowHold.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -162,8 +163,13 @@ QWidget *PageCompat::boxParent() const
 QString PageCompat::readClipboard()
 {
     if (m_clipboardRead == ClipboardRead::NotAsked) {
-        const bool allowed = m_engine.context().messages().question(
-            boxParent(), Texts::MsgClipboardRead, Texts::AllowButton, Texts::DenyButton);
+        // A page that asks at each load of itself is held by the gate of the page's boxes; a
+        // question the gate keeps back counts as refused.
+        bool allowed = false;
+        m_page->showPageBox([this, &allowed] {
+            allowed = m_engine.context().messages().pageQuestion(
+                boxParent(), Texts::MsgClipboardRead, Texts::AllowButton, Texts::DenyButton);
+        });
         m_clipboardRead = allowed ? ClipboardRead::Allowed : ClipboardRead::Refused;
     }
     if (m_clipboardRead == ClipboardRead::Refused)
@@ -175,7 +181,8 @@ void PageCompat::noteFavorites()
 {
     if (std::exchange(m_favoritesNoted, true))
         return;
-    m_engine.context().messages().message(boxParent(), Texts::MsgNoFavorites);
+    m_page->showPageBox(
+        [this] { m_engine.context().messages().pageMessage(boxParent(), Texts::MsgNoFavorites); });
 }
 
 void PageCompat::openDialog(const QString &payload)
@@ -204,7 +211,7 @@ void PageCompat::openDialog(const QString &payload)
     // Not inside the browser's call, which is still waiting for its answer.
     QTimer::singleShot(0, m_dialog, [dialog = m_dialog] {
         if (dialog)
-            dialog->show();
+            WindowHold::show(*dialog);
     });
 }
 
