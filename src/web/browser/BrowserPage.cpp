@@ -227,6 +227,12 @@ void BrowserPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
             << loggedAddress(url) << "answered with status" << info.errorCode();
         return;
     }
+    // A load that the browser dropped without any error found nothing out of reach: what it
+    // drops it for (a stopped renderer, another navigation) shows its own page.
+    if (info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain) {
+        qCDebug(lcBrowser).noquote() << loggedAddress(url) << "dropped by the browser";
+        return;
+    }
     qCWarning(lcBrowser).noquote()
         << loggedAddress(url) << "not loaded:" << info.errorString()
         << QStringLiteral("(%1 %2)").arg(int(info.errorDomain())).arg(info.errorCode());
