@@ -604,7 +604,8 @@ void TestWebForm::linkForNewWindowOpensInTheView()
     // has started the link's load (each is the user's own). A click while that load runs would
     // start it afresh, so the load is then waited for, as long as it takes.
     bool started = false;
-    connect(browser->page(), &QWebEnginePage::loadingChanged, view,
+    const QObject watch; // the view stays beyond this row
+    connect(browser->page(), &QWebEnginePage::loadingChanged, &watch,
             [&](const QWebEngineLoadingInfo &load) {
                 started = started || load.url() == QUrl(target);
             });
