@@ -53,7 +53,7 @@ QVariant runScript(BrowserView *view, const QString &script)
 {
     auto result = std::make_shared<std::optional<QVariant>>();
     view->page()->runJavaScript(script, [result](const QVariant &value) { *result = value; });
-    test::waitUntil([&] { return result->has_value(); }, 5000);
+    (void)QTest::qWaitFor([&] { return result->has_value(); }, 5000);
     return result->value_or(QVariant());
 }
 
@@ -74,7 +74,7 @@ bool contextMenuOpensOn(BrowserView *view)
     const QPoint at(view->width() / 2, qMin(view->height() / 2, 100));
     QTest::mousePress(target, Qt::RightButton, {}, at);
     QTest::mouseRelease(target, Qt::RightButton, {}, at);
-    const bool opened = test::waitUntil(
+    const bool opened = QTest::qWaitFor(
         [] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }, 1500);
     if (QWidget *popup = QApplication::activePopupWidget())
         popup->close();
