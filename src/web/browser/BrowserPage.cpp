@@ -227,10 +227,10 @@ void BrowserPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
             << loggedAddress(url) << "answered with status" << info.errorCode();
         return;
     }
-    // Given up for a newer load (the user's choice while the page reloads itself): nothing was
-    // out of reach, and a notice now would replace the newer page.
-    if (info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain && info.errorCode() == 0) {
-        qCDebug(lcBrowser).noquote() << loggedAddress(url) << "given up for a newer load";
+    // A load that the browser dropped without any error found nothing out of reach: what it
+    // drops it for (a stopped renderer, another navigation) shows its own page.
+    if (info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain) {
+        qCDebug(lcBrowser).noquote() << loggedAddress(url) << "dropped by the browser";
         return;
     }
     qCWarning(lcBrowser).noquote()
@@ -297,15 +297,6 @@ PageDialogAnswer BrowserPage::pageDialog(PageDialogKind kind, const QString &tex
         m_engine.context().messages().pageDialog(dialogParent(), kind, text, defaultText);
     m_dialogs.answered();
     return answer;
-}
-
-bool BrowserPage::showPageBox(const std::function<void()> &show)
-{
-    if (!m_dialogs.mayShow())
-        return false;
-    show();
-    m_dialogs.answered();
-    return true;
 }
 
 void BrowserPage::javaScriptAlert(const QUrl &, const QString &msg)

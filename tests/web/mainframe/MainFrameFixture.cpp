@@ -11,7 +11,9 @@
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -111,6 +113,27 @@ void usePrivateRuntimeFolder()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder->path()));
 }
 
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    const QDeadlineTimer deadline(timeoutMs);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    look.start(10);
+    loop.exec();
+    return done();
+}
+
+void runEventLoop(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
 bool waitForLoad(BrowserView *view, int timeoutMs)
 {
     QSignalSpy finished(view, &QWebEngineView::loadFinished);
@@ -123,9 +146,7 @@ QString pageHtml(BrowserView *view)
     // it goes), so it must not land in this frame.
     auto html = std::make_shared<std::optional<QString>>();
     view->page()->toHtml([html](const QString &text) { *html = text; });
-    QDeadlineTimer deadline(5000);
-    while (!html->has_value() && !deadline.hasExpired())
-        QTest::qWait(10);
+    waitUntil([&] { return html->has_value(); }, 5000);
     return html->value_or(QString());
 }
 
@@ -135,7 +156,7 @@ bool pageHtmlSoon(BrowserView *view, const QString &text, int timeoutMs)
     do {
         if (pageHtml(view).contains(text))
             return true;
-        QTest::qWait(50);
+        runEventLoop(50);
     } while (!deadline.hasExpired());
     return false;
 }

@@ -70,6 +70,14 @@ HeldRecovery holdRecovery(MainForm *form, bool stopHeartbeat = true);
 // name free and no test meets a copy that the user runs.
 void usePrivateRuntimeFolder();
 
+// Waits until done() holds, timeoutMs at most, running the event loop as the program does. QTest's
+// own waits (qWait, qWaitFor, QTRY_*) turn it once per 10 ms: a page that animates, as the news
+// strip's ticker does, outruns that, the browser's work queues up behind its frames and loads
+// and scripts seem to stop.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs);
+// Runs the event loop for ms, as the program does.
+void runEventLoop(int ms);
+
 bool waitForLoad(BrowserView *view, int timeoutMs = 15000);
 // The page's HTML as the browser holds it now (empty when the page does not answer in 5 s).
 QString pageHtml(BrowserView *view);

@@ -71,6 +71,16 @@ QString pageTitle(BrowserView *view)
     return view->page()->title();
 }
 
+// Whether the page's script runs now: 1 + 1 comes back within 5 s.
+bool scriptAnswers(BrowserView *view)
+{
+    // An answer after the wait must not land in this frame.
+    auto answer = std::make_shared<QVariant>();
+    view->page()->runJavaScript(QStringLiteral("1 + 1"),
+                                [answer](const QVariant &result) { *answer = result; });
+    return test::waitUntil([&] { return answer->isValid(); }, 5000) && answer->toInt() == 2;
+}
+
 // Every page of the service, the news strip's included, is html from service.
 bool serveEveryPage(AppContext &context, test::ScriptedHttpServer &service, const QByteArray &html)
 {
@@ -110,6 +120,7 @@ private slots:
     void newsStripOwnNavigationsStayInStrip();
     void rendererStoppedWhileAPageLoads();
     void newsStripNoticeRetriesWithAFreshStamp();
+    void contentLinkLoadsInEveryFrame();
 
 private:
     MainForm *loadFrame();
@@ -663,6 +674,44 @@ void TestMainForm::newsStripNoticeRetriesWithAFreshStamp()
     // The strip's retry is its own: the content view keeps its notice.
     QVERIFY(loggedRequests(service, "zaobao.asp").isEmpty());
     QVERIFY(form->webForm()->browser()->browserPage()->failedUrl().isValid());
+}
+
+void TestMainForm::contentLinkLoadsInEveryFrame()
+{
+    // A link followed in the content view while the news strip's ticker runs: in the run's first
+    // frame and in the one opened after it has closed.
+    const QString greeting = QStringLiteral("欢迎，") + test::MainFrameFixture::User;
+    for (int frame = 1; frame <= 2; ++frame) {
+        const QByteArray which = "frame " + QByteArray::number(frame);
+        MainForm *form = loadFrame();
+        BrowserView *content = form->webForm()->browser();
+        BrowserView *strip = form->newsStrip();
+        QVERIFY2(test::pageHtmlSoon(content, greeting, 15000), which);
+        QVERIFY2(
+            test::waitUntil([&] { return pageTitle(strip).startsWith(QStringLiteral("滚动资讯")); },
+                            15000),
+            which);
+        m_fixture.service.clearLog();
+        const QUrl link(m_fixture.service.baseUrl() +
+                        QStringLiteral("helps.asp?t=link%1").arg(frame));
+        content->page()->runJavaScript(
+            QStringLiteral("{ const a = document.createElement('a'); a.href = '%1';"
+                           " document.body.appendChild(a); a.click(); }")
+                .arg(link.toString(QUrl::FullyEncoded)));
+        QVERIFY2(
+            test::waitUntil([&] { return content->url() == link && !content->page()->isLoading(); },
+                            10000),
+            which + " stands at " + content->url().toEncoded());
+        QVERIFY2(test::pageHtmlSoon(content, greeting), which);
+        QCOMPARE(loggedRequests(m_fixture.service, "helps.asp").size(), 1);
+        QVERIFY2(scriptAnswers(content), which);
+        QVERIFY2(scriptAnswers(strip), which);
+
+        QVERIFY(form->close());
+        QVERIFY2(test::waitUntil([&] { return m_form.isNull(); }, 15000), which);
+        // Its quit notice ended the session.
+        QVERIFY(m_fixture.signIn(test::MainFrameFixture::User, test::MainFrameFixture::Password));
+    }
 }
 
 int main(int argc, char **argv)

@@ -28,6 +28,7 @@
 #include <QtTest>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 
 using namespace kelvo;
 using test::loggedRequests;
@@ -170,7 +171,7 @@ WebForm *TestViewKeys::newView()
     m_view->browser()->setGeometry(0, 0, 900, 600);
     m_view->show();
     m_view->showStartPage();
-    if (!QTest::qWaitFor([this] { return m_view->documentBound(); }, 15000))
+    if (!test::waitUntil([this] { return m_view->documentBound(); }, 15000))
         qFatal("the view did not show its start page");
     return m_view;
 }
@@ -183,7 +184,7 @@ MainForm *TestViewKeys::loadFrame()
     m_form = m_fixture.loadShownFrame();
     m_view = m_form->webForm();
     if (!QTest::qWaitForWindowExposed(m_form) ||
-        !QTest::qWaitFor([this] { return m_view->documentBound(); }, 15000))
+        !test::waitUntil([this] { return m_view->documentBound(); }, 15000))
         qFatal("the frame did not show its start page");
     return m_form;
 }
@@ -357,10 +358,18 @@ void TestViewKeys::backAndForwardWithinTheViewsHistory()
                                            "document.body.appendChild(a); 1"))
                 .isValid());
     const QUrl linked(address(QStringLiteral("compat/words.htm")));
-    for (int attempt = 0; attempt < 10 && view->url() != linked; ++attempt) {
+    // Clicked again only until the link's load has started: a click while it runs would start
+    // it afresh.
+    bool started = false;
+    const QObject watch; // the view stays beyond this row
+    connect(view->page(), &QWebEnginePage::loadingChanged, &watch,
+            [&](const QWebEngineLoadingInfo &load) { started = started || load.url() == linked; });
+    for (int attempt = 0; attempt < 10 && !started; ++attempt) {
         QTest::mouseClick(surfaceOf(view), Qt::LeftButton, {}, QPoint(60, 60));
-        (void)QTest::qWaitFor([&] { return view->url() == linked; }, 1000);
+        test::waitUntil([&] { return started; }, 1000);
     }
+    QVERIFY(started);
+    test::waitUntil([&] { return view->url() == linked; }, 15000);
     QCOMPARE(view->url(), linked);
     QVERIFY(test::pageHtmlSoon(view, QStringLiteral("PrintedPageText")));
 

@@ -26,6 +26,7 @@
 #include <QtTest>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 
 #include <algorithm>
@@ -600,16 +601,25 @@ void TestWebForm::linkForNewWindowOpensInTheView()
                      QUrl(m_fixture.service.baseUrl()));
     QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("ready"), 10000);
     // A click that comes before the page's input is wired up is lost: click again until one
-    // arrives (each is the user's own; the view follows only one link).
-    for (int attempt = 0; attempt < 10 && browser->url() != QUrl(target); ++attempt) {
+    // has started the link's load (each is the user's own). A click while that load runs would
+    // start it afresh, so the load is then waited for, as long as it takes.
+    bool started = false;
+    const QObject watch; // the view stays beyond this row
+    connect(browser->page(), &QWebEnginePage::loadingChanged, &watch,
+            [&](const QWebEngineLoadingInfo &load) {
+                started = started || load.url() == QUrl(target);
+            });
+    for (int attempt = 0; attempt < 10 && !started; ++attempt) {
         QWidget *surface = browser->focusProxy() ? browser->focusProxy() : browser;
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 40));
-        if (QTest::qWaitFor([&] { return browser->url() == QUrl(target); }, 1000))
-            break;
+        test::waitUntil([&] { return started; }, 1000);
     }
+    QVERIFY(started);
+    test::waitUntil([&] { return browser->url() == QUrl(target); }, 15000);
     QCOMPARE(browser->url(), QUrl(target));
-    QCOMPARE(loggedRequests(m_fixture.service, "helps.asp").value(0).query,
-             QStringLiteral("t=new"));
+    const QList<test::LoggedRequest> asked = loggedRequests(m_fixture.service, "helps.asp");
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().query, QStringLiteral("t=new"));
 }
 
 void TestWebForm::downloadIsSavedToDownloadFolder()
