@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
+#include "EnvironmentSkip.h"
 #include "FormsFixture.h"
 #include "KeyringTestSupport.h"
 #include "ScriptedHttpServer.h"
@@ -346,7 +347,7 @@ void TestLoginKeyring::handsWhileTheKeyringAsks()
     QFETCH(QString, password);
     QFETCH(QString, sent);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("The hand works an X display");
+        KELVO_SKIP_ENV("The hand works an X display");
 
     ScriptedSecretService keyring(ScriptedSecretService::Keyring::Locked,
                                   ScriptedSecretService::User::AnswersWhenTold, 0);
@@ -409,7 +410,7 @@ void TestLoginKeyring::handsWhileTheKeyringAsks()
 void TestLoginKeyring::closeBoxWhileTheKeyringAsks()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("The window manager's close box needs an X display");
+        KELVO_SKIP_ENV("The window manager's close box needs an X display");
     ScriptedSecretService keyring(ScriptedSecretService::Keyring::Locked,
                                   ScriptedSecretService::User::AnswersWhenTold, 0);
     const QByteArray key = addSealKey(keyring);
@@ -485,7 +486,7 @@ void TestLoginKeyring::closingWhileAPromptNeverEndsEndsTheProgram()
     QFETCH(QString, mode);
     QFETCH(ScriptedSecretService::Keyring, keyring);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("The window manager's close box needs an X display");
+        KELVO_SKIP_ENV("The window manager's close box needs an X display");
     ScriptedSecretService secrets(keyring, ScriptedSecretService::User::NeverCompletes, 0);
     ScriptedHttpServer service;
     QVERIFY(service.listen());
@@ -537,7 +538,7 @@ void TestLoginKeyring::closingWhileAPromptNeverEndsEndsTheProgram()
 void TestLoginKeyring::firstSignInTakesInputWhileTheKeyringAsks()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("The hand works an X display");
+        KELVO_SKIP_ENV("The hand works an X display");
     ScriptedSecretService keyring(ScriptedSecretService::Keyring::NoDefault,
                                   ScriptedSecretService::User::AnswersWhenTold, 0);
     QVERIFY(keyring.start(m_bus.address()));
@@ -666,7 +667,7 @@ void TestLoginKeyring::promptBelongsToTheSignIn()
     QFETCH(Asked, asked);
     QFETCH(ScriptedSecretService::Keyring, keyring);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("The window's id is an X window's");
+        KELVO_SKIP_ENV("The window's id is an X window's");
     constexpr int AnswerMs = 5000;
     ScriptedSecretService secrets(keyring, ScriptedSecretService::User::Answers, AnswerMs);
     ScriptedHttpServer service;

@@ -4,6 +4,7 @@
 #include "browser/BrowserView.h"
 #include "browser/PageRecovery.h"
 #include "BrowserEnvironment.h"
+#include "EnvironmentSkip.h"
 #include "LogCapture.h"
 #include "mainframe/MainForm.h"
 #include "mainframe/PageShower.h"
@@ -364,7 +365,7 @@ void TestPageRecovery::answeringServiceBringsOneRetryUntilItFallsSilent()
 void TestPageRecovery::minimizedFrameWaitsUntilShown()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("the offscreen platform cannot minimize");
+        KELVO_SKIP_ENV("the offscreen platform cannot minimize");
     const QString root = test::closedLoopbackRoot();
     m_fixture.context.setServiceRoot(root);
     MainForm *form = loadFrame();
