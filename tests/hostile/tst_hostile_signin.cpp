@@ -230,6 +230,9 @@ void TestHostileSignIn::tricklingReplyKeepsWindowResponsive()
     // The second click's reply, or the closed window gone.
     QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() || login.isNull(), 20000);
     const qint64 waited = clock.elapsed();
+    // The trickle would end the first request only in half a minute or more: its connection
+    // closed says it went. Had it ended otherwise, it would report at once.
+    QTRY_COMPARE(trickling.openConnections(), 0);
     QTest::qWait(300);
     QCOMPARE(ended.size(), secondClick ? 1 : 0); // the first reports nothing
 

@@ -3,6 +3,7 @@
 #include "EnvironmentSkip.h"
 #include "FormsFixture.h"
 #include "KeyringTestSupport.h"
+#include "LogCapture.h"
 #include "ScriptedHttpServer.h"
 #include "ScriptedSecretService.h"
 #include "SilentSecretService.h"
@@ -296,6 +297,7 @@ void TestLoginKeyring::windowShowsBeforeTheKeyringAnswers()
                             QStringLiteral("K1R.7xNHv1AqQvZfYbTqLWl3gGhU2Tq0rYzqvE0eNw4Aq7nGgm2cM-"
                                            "p8Z6Qwhc0fEyHc3A")));
 
+    LogCapture log;
     PaintClock paints;
     paints.clock.start();
     Login &login = m_fixture->flow.login();
@@ -307,9 +309,13 @@ void TestLoginKeyring::windowShowsBeforeTheKeyringAnswers()
     QVERIFY2(paints.firstPaintMs < 1500, qPrintable(QString::number(paints.firstPaintMs)));
     QCOMPARE(login.userNameBox()->text(), RememberedName);
     QCOMPARE(login.rememberToggle()->text(), RememberMark);
-    // Then it is asked; a seal it cannot open leaves the box empty.
+    // Then it is asked and gives up after its 3 s; the key file cannot open the seal, which
+    // leaves the box empty.
     QTRY_VERIFY_WITH_TIMEOUT(keyring.calls() > 0, 5000);
-    QTest::qWait(3500);
+    QTRY_VERIFY_WITH_TIMEOUT(!log.texts(QStringLiteral("kelvo.store"), QtWarningMsg)
+                                  .filter(QStringLiteral("does not open with this user's keys"))
+                                  .isEmpty(),
+                             20000);
     QCOMPARE(login.passwordBox()->text(), QString());
     login.removeEventFilter(&paints);
 }
