@@ -255,7 +255,26 @@ QString boxOf(qint64 pid, const QString &caption)
     return QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
 }
 
+// What of another instance runs when this one starts.
+enum class Running
+{
+    Nothing,
+    MainFrame,
+    SignInWindow,
+};
+
+// How the closed instance's quit notice goes.
+enum class Notice
+{
+    Answered,
+    Slow,
+    Unreachable,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Running)
+Q_DECLARE_METATYPE(Notice)
 
 class TestSecondCopy : public QObject
 {
@@ -447,23 +466,23 @@ QString TestSecondCopy::startSignedIn(QProcess &copy, const QString &root,
 
 void TestSecondCopy::warmUpKeepsOffAnotherCopysProfile_data()
 {
-    QTest::addColumn<QString>("running");
+    QTest::addColumn<Running>("running");
     QTest::addColumn<bool>("warmsProfile");
     // Today's speed: alone, the warm-up opens the profile that the main frame will use.
-    QTest::newRow("no other copy") << "none" << true;
-    QTest::newRow("another copy's main frame") << "frame" << false;
-    QTest::newRow("another copy at its sign-in window") << "signin" << false;
+    QTest::newRow("no other copy") << Running::Nothing << true;
+    QTest::newRow("another copy's main frame") << Running::MainFrame << false;
+    QTest::newRow("another copy at its sign-in window") << Running::SignInWindow << false;
 }
 
 void TestSecondCopy::warmUpKeepsOffAnotherCopysProfile()
 {
-    QFETCH(QString, running);
+    QFETCH(Running, running);
     QFETCH(bool, warmsProfile);
-    if (running == QLatin1String("frame")) {
+    if (running == Running::MainFrame) {
         auto *first = m_copies.emplace_back(new QProcess);
         QVERIFY(startMainFrame(*first));
         QTRY_VERIFY_WITH_TIMEOUT(!profileFilesOpen(*first).isEmpty(), 20000);
-    } else if (running == QLatin1String("signin")) {
+    } else if (running == Running::SignInWindow) {
         auto *first = m_copies.emplace_back(new QProcess);
         startSignInWindow(*first);
         QTRY_VERIFY_WITH_TIMEOUT(!profileFilesOpen(*first).isEmpty(), 20000);
@@ -602,15 +621,15 @@ void TestSecondCopy::signInWindowClosedBesideTheHiddenFrame()
 
 void TestSecondCopy::copyStartedWhileTheClosedOneWaitsForItsNotice_data()
 {
-    QTest::addColumn<QString>("notice");
-    QTest::newRow("answered") << "answered";
-    QTest::newRow("slow") << "slow";
-    QTest::newRow("unreachable") << "unreachable";
+    QTest::addColumn<Notice>("notice");
+    QTest::newRow("answered") << Notice::Answered;
+    QTest::newRow("slow") << Notice::Slow;
+    QTest::newRow("unreachable") << Notice::Unreachable;
 }
 
 void TestSecondCopy::copyStartedWhileTheClosedOneWaitsForItsNotice()
 {
-    QFETCH(QString, notice);
+    QFETCH(Notice, notice);
     for (const char *tool : {"xdotool", "wmctrl"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             KELVO_SKIP_ENV("needs the test session's window tools");
@@ -619,7 +638,7 @@ void TestSecondCopy::copyStartedWhileTheClosedOneWaitsForItsNotice()
     PageService first;
     PageService second;
     QVERIFY(first.listen() && second.listen());
-    if (notice == QLatin1String("slow"))
+    if (notice == Notice::Slow)
         first.setQuitDelayMs(SlowMs);
 
     auto *closing = m_copies.emplace_back(new QProcess);
@@ -627,7 +646,7 @@ void TestSecondCopy::copyStartedWhileTheClosedOneWaitsForItsNotice()
     QVERIFY2(!closingFrame.isEmpty(), qPrintable(first.log().join(QLatin1Char('\n'))));
     QTRY_VERIFY_WITH_TIMEOUT(!first.requests(QStringLiteral("zaobao.asp")).isEmpty(), 10000);
     QVERIFY(first.requests(QStringLiteral("quit.asp")).isEmpty());
-    if (notice == QLatin1String("unreachable"))
+    if (notice == Notice::Unreachable)
         first.close();
 
     // The user closes the frame and starts the client again at once.
@@ -656,7 +675,7 @@ void TestSecondCopy::copyStartedWhileTheClosedOneWaitsForItsNotice()
     watch.stop();
     QVERIFY2(bothOpen.isEmpty(), qPrintable(bothOpen.join(QLatin1Char('\n'))));
     QVERIFY2(closingFiles.isEmpty(), qPrintable(closingFiles.join(QLatin1Char('\n'))));
-    if (notice == QLatin1String("slow")) // it opened while the closed copy still waited
+    if (notice == Notice::Slow) // it opened while the closed copy still waited
         QVERIFY2(closingRan && sinceClose.elapsed() < SlowMs,
                  qPrintable(QString::number(sinceClose.elapsed())));
 
@@ -666,11 +685,11 @@ void TestSecondCopy::copyStartedWhileTheClosedOneWaitsForItsNotice()
                               SlowMs + 20000);
     QCOMPARE(closing->exitStatus(), QProcess::NormalExit);
     QCOMPARE(closing->exitCode(), 0);
-    if (notice == QLatin1String("slow"))
+    if (notice == Notice::Slow)
         QVERIFY2(sinceClose.elapsed() >= SlowMs - 1000,
                  qPrintable(QString::number(sinceClose.elapsed())));
     const QStringList quits = first.requests(QStringLiteral("quit.asp"));
-    if (notice == QLatin1String("unreachable")) {
+    if (notice == Notice::Unreachable) {
         QVERIFY(quits.isEmpty());
     } else {
         QCOMPARE(quits.size(), 1);
