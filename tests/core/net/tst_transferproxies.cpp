@@ -425,13 +425,21 @@ private slots:
     void loopbackIsNeverProxied_data()
     {
         QTest::addColumn<QString>("host");
-        QTest::newRow("127.0.0.1") << "127.0.0.1";
-        QTest::newRow("localhost") << "localhost";
-        QTest::newRow("another loopback address") << "127.0.0.1";
+        QTest::addColumn<QString>("address"); // where the service listens
+        QTest::newRow("127.0.0.1") << "127.0.0.1"
+                                   << "127.0.0.1";
+        QTest::newRow("localhost") << "localhost"
+                                   << "127.0.0.1";
+        QTest::newRow("another loopback address") << "127.0.0.2"
+                                                  << "127.0.0.2";
     }
     void loopbackIsNeverProxied()
     {
         QFETCH(QString, host);
+        QFETCH(QString, address);
+        ScriptedHttpServer service;
+        QVERIFY(service.listen(QHostAddress(address)));
+        service.setBody("ok");
         TestProxy proxy;
         QVERIFY(proxy.listen());
         auto asked = std::make_shared<std::atomic<int>>(0);
@@ -442,8 +450,9 @@ private slots:
         });
         TransferControl transfer(session);
         const TransferResult result = test::runTransfer(
-            transfer, QStringLiteral("http://%1:%2/soft.asp").arg(host).arg(m_plain.port()));
+            transfer, QStringLiteral("http://%1:%2/soft.asp").arg(host).arg(service.port()));
         QCOMPARE(result.body, QStringLiteral("ok"));
+        QCOMPARE(service.requestCount(), 1);
         QCOMPARE(asked->load(), 0);
         QVERIFY(proxy.heads().isEmpty());
     }
