@@ -31,7 +31,7 @@ QString RedirectServer::baseUrl() const
 QByteArray RedirectServer::locationFor(const QUrl &url) const
 {
     // The path and query asked for, as they came.
-    const QByteArray asked = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    QByteArray asked = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
     switch (m_target) {
     case Target::SamePath:
         return asked;
