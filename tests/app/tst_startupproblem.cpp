@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // A root or an option that keeps the real program from starting: said on stderr, and in a box
 // where no terminal shows stderr (a program started from a desktop launcher).
+#include "EnvironmentSkip.h"
 #include "TestEnvironment.h"
 
 #include <QProcess>
@@ -41,7 +42,7 @@ private slots:
         if (qEnvironmentVariableIsEmpty("DISPLAY") ||
             QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
             QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
-            QSKIP("needs the test session's display, xdotool and wmctrl");
+            KELVO_SKIP_ENV("needs the test session's display, xdotool and wmctrl");
     }
 
     void boxWithoutTerminal_data()
@@ -89,7 +90,7 @@ private slots:
     void noBoxInTerminal()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
-            QSKIP("needs script(1) for a terminal");
+            KELVO_SKIP_ENV("needs script(1) for a terminal");
         QProcess terminal;
         terminal.start(QStringLiteral("script"),
                        {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),

@@ -14,7 +14,26 @@ namespace {
 const QString Password = QStringLiteral("pw123456");
 constexpr int IdleSeconds = 2;
 
+// How a session ends.
+enum class End
+{
+    QuitNotice,
+    NewerSignIn, // of the same user
+    NoHeartbeat, // for the idle limit
+};
+
+// The cookie a heartbeat carries.
+enum class Carried
+{
+    None,
+    OtherUsers,
+    SessionsOwn,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(End)
+Q_DECLARE_METATYPE(Carried)
 
 // When a session cookie stops opening the pages: at the quit notice, at a newer sign-in of the
 // same user, and after a stretch without heartbeats (shortened here with --session-idle).
@@ -57,15 +76,16 @@ private slots:
 
     void sessionEnds_data()
     {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("quit notice") << "quit";
-        QTest::newRow("newer sign-in of the same user") << "newer";
-        QTest::newRow("no heartbeat for the idle limit") << "idle";
+        QTest::addColumn<End>("how");
+        QTest::addColumn<QString>("name"); // of the user whose session ends
+        QTest::newRow("quit notice") << End::QuitNotice << "endqui01";
+        QTest::newRow("newer sign-in of the same user") << End::NewerSignIn << "endnew01";
+        QTest::newRow("no heartbeat for the idle limit") << End::NoHeartbeat << "endidl01";
     }
     void sessionEnds()
     {
-        QFETCH(QString, how);
-        const QString name = "end" + how.left(3) + "01";
+        QFETCH(End, how);
+        QFETCH(QString, name);
         signUp(name);
         const QByteArray other = [&] {
             signUp(name + "x");
@@ -75,9 +95,9 @@ private slots:
         QVERIFY(opensPageAs(cookie, name));
 
         QByteArray newer;
-        if (how == "quit") {
+        if (how == End::QuitNotice) {
             QCOMPARE(httpGet(root() + "quit.asp?t=1", cookie).text(), QStringLiteral("ok"));
-        } else if (how == "newer") {
+        } else if (how == End::NewerSignIn) {
             newer = signIn(name);
             QVERIFY(opensPageAs(newer, name));
         } else {
@@ -120,24 +140,25 @@ private slots:
     // session's user: one without the cookie, or with another user's, lets the session end.
     void beatsKeepOnlyTheSessionOfTheirCookie_data()
     {
-        QTest::addColumn<QString>("carried"); // the cookie the beats carry
+        QTest::addColumn<Carried>("carried"); // by the beats
+        QTest::addColumn<QString>("name");    // of the session's user
         QTest::addColumn<bool>("kept");
-        QTest::newRow("no cookie") << "none" << false;
-        QTest::newRow("another user's cookie") << "other" << false;
-        QTest::newRow("the session's own cookie") << "own" << true;
+        QTest::newRow("no cookie") << Carried::None << "keepnon01" << false;
+        QTest::newRow("another user's cookie") << Carried::OtherUsers << "keepoth01" << false;
+        QTest::newRow("the session's own cookie") << Carried::SessionsOwn << "keepown01" << true;
     }
     void beatsKeepOnlyTheSessionOfTheirCookie()
     {
-        QFETCH(QString, carried);
+        QFETCH(Carried, carried);
+        QFETCH(QString, name);
         QFETCH(bool, kept);
-        const QString name = "keep" + carried.left(3) + "01";
         signUp(name);
         signUp(name + "x");
         const QByteArray other = signIn(name + "x");
         const QByteArray cookie = signIn(name);
-        const QByteArray sent = carried == "own"     ? cookie
-                                : carried == "other" ? other
-                                                     : QByteArray();
+        const QByteArray sent = carried == Carried::SessionsOwn  ? cookie
+                                : carried == Carried::OtherUsers ? other
+                                                                 : QByteArray();
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < (IdleSeconds + 1) * 1000) {

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
 #include "BrowserEnvironment.h"
+#include "EnvironmentSkip.h"
 #include "ScriptedHttpServer.h"
 #include "TestEnvironment.h"
 
@@ -172,7 +173,7 @@ private slots:
         QFETCH(bool, softwareGpu);
         QFETCH(bool, softwareDefaultQuick);
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs the test session's display");
+            KELVO_SKIP_ENV("needs the test session's display");
         QOpenGLContext context;
         QVERIFY(context.create());
         const bool software = displayRendersInSoftware(context);

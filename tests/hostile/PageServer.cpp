@@ -2,25 +2,29 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "PageServer.h"
 
-#include <QTcpSocket>
-
-#include <memory>
-
 namespace kelvo::test {
 
 PageServer::PageServer(QObject *parent) : QObject(parent)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &PageServer::onConnection);
+    // No routes: every request comes here, whatever its path.
+    m_server.setMissingHandler(
+        [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+            const QByteArray path = request.url().path(QUrl::FullyEncoded).mid(1).toUtf8();
+            ++m_counts[path];
+            responder.write(m_pages.value(path, "<html><body></body></html>"),
+                            "text/html; charset=gbk");
+        });
 }
 
 bool PageServer::listen()
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    m_port = m_server.listen(QHostAddress::LocalHost, 0);
+    return m_port != 0;
 }
 
 QString PageServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort());
+    return QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
 }
 
 int PageServer::requestCount() const
@@ -29,29 +33,6 @@ int PageServer::requestCount() const
     for (const int n : m_counts)
         total += n;
     return total;
-}
-
-void PageServer::onConnection()
-{
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        auto request = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, this, [=, this] {
-            *request += socket->readAll();
-            while (request->contains("\r\n\r\n")) {
-                const QByteArray line = request->left(request->indexOf("\r\n"));
-                request->remove(0, request->indexOf("\r\n\r\n") + 4);
-                // "GET /path?query HTTP/1.1"
-                QByteArray path = line.split(' ').value(1).mid(1);
-                path = path.left(path.indexOf('?') < 0 ? path.size() : path.indexOf('?'));
-                ++m_counts[path];
-                const QByteArray body = m_pages.value(path, "<html><body></body></html>");
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gbk\r\n"
-                              "Content-Length: " +
-                              QByteArray::number(body.size()) + "\r\n\r\n" + body);
-            }
-        });
-    }
 }
 
 } // namespace kelvo::test

@@ -4,8 +4,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHttpServer>
 #include <QObject>
-#include <QTcpServer>
 
 namespace kelvo::test {
 
@@ -24,9 +24,8 @@ public:
     int requestCount() const;
 
 private:
-    void onConnection();
-
-    QTcpServer m_server;
+    QHttpServer m_server;
+    quint16 m_port = 0;
     QHash<QByteArray, QByteArray> m_pages;
     QHash<QByteArray, int> m_counts;
 };

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHttpServer>
 #include <QObject>
-#include <QTcpServer>
 
 namespace kelvo::test {
 
@@ -26,18 +26,18 @@ public:
 
     void setTarget(Target target) { m_target = target; }
     void setFixedTarget(const QByteArray &location) { m_fixed = location; }
-    void setStatus(const QByteArray &statusLine) { m_status = statusLine; }
+    void setStatus(int code) { m_status = code; }
 
     int requestCount() const { return m_requests; }
 
 private:
-    void onConnection();
-    QByteArray locationFor(const QByteArray &requestLine) const;
+    QByteArray locationFor(const QUrl &asked) const;
 
-    QTcpServer m_server;
+    QHttpServer m_server;
+    quint16 m_port = 0;
     Target m_target = Target::SamePath;
     QByteArray m_fixed;
-    QByteArray m_status = "HTTP/1.1 302 Found";
+    int m_status = 302;
     int m_requests = 0;
 };
 

@@ -12,17 +12,22 @@ namespace kelvo::test {
 
 ReplyServer::ReplyServer(QObject *parent) : QObject(parent)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &ReplyServer::onConnection);
+    // No routes: every request comes here, whatever its path.
+    m_server.setMissingHandler(
+        [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+            answer(request, std::move(responder));
+        });
 }
 
 bool ReplyServer::listen()
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    m_port = m_server.listen(QHostAddress::LocalHost, 0);
+    return m_port != 0;
 }
 
 QString ReplyServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort());
+    return QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
 }
 
 void ReplyServer::setPage(const QByteArray &path, const QByteArray &html)
@@ -44,50 +49,35 @@ QList<ReplyServer::Request> ReplyServer::requestsFor(const QByteArray &path) con
     return found;
 }
 
-void ReplyServer::onConnection()
+void ReplyServer::answer(const QHttpServerRequest &asked, QHttpServerResponder &&responder)
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, this, [=, this] {
-            *buffer += socket->readAll();
-            // GET requests only: a request ends with its headers.
-            for (qsizetype end; (end = buffer->indexOf("\r\n\r\n")) >= 0;) {
-                const QByteArray head = buffer->left(end);
-                buffer->remove(0, end + 4);
-                answer(socket, head);
-            }
-        });
-    }
-}
-
-void ReplyServer::answer(QTcpSocket *socket, const QByteArray &head)
-{
-    QList<QByteArray> lines = head.split('\n');
     Request request;
-    // "GET /path?query HTTP/1.1"
-    const QByteArray target = lines.takeFirst().trimmed().split(' ').value(1).mid(1);
-    const qsizetype question = target.indexOf('?');
-    request.path = question < 0 ? target : target.left(question);
-    request.query = question < 0 ? QByteArray() : target.mid(question + 1);
-    for (const QByteArray &line : lines) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0)
-            request.headers.insert(line.left(colon).trimmed().toLower(),
-                                   line.mid(colon + 1).trimmed());
-    }
+    const QUrl url = asked.url();
+    request.path = url.path(QUrl::FullyEncoded).mid(1).toUtf8();
+    request.query = url.query(QUrl::FullyEncoded).toUtf8();
+    for (const auto &[name, value] : asked.headers())
+        request.headers.insert(name.toLower(), value);
     m_requests << request;
 
     const Reply reply = m_replies.value(request.path, {"404 Not Found", {}, {}});
-    const QByteArray bytes = "HTTP/1.1 " + reply.status + "\r\n" + reply.headers +
-                             "Cache-Control: no-store\r\nConnection: close\r\nContent-Length: " +
-                             QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
-    const QPointer<QTcpSocket> guard(socket);
-    QTimer::singleShot(reply.delayMs, this, [guard, bytes] {
-        if (guard) {
-            guard->write(bytes);
-            guard->disconnectFromHost();
+    // The responder writes to its connection when the delay is over, if it is still open.
+    auto later = std::make_shared<QHttpServerResponder>(std::move(responder));
+    const QPointer<QTcpSocket> connection(later->socket());
+    QTimer::singleShot(reply.delayMs, this, [later, connection, reply] {
+        if (!connection)
+            return;
+        // The reason is Qt's own for the code.
+        later->writeStatusLine(QHttpServerResponder::StatusCode(reply.status.left(3).toInt()));
+        for (const QByteArray &line : reply.headers.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                later->writeHeader(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
         }
+        later->writeHeader("Cache-Control", "no-store");
+        later->writeHeader("Connection", "close");
+        later->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+        later->writeBody(reply.body);
+        connection->disconnectFromHost();
     });
 }
 

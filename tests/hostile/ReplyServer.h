@@ -4,11 +4,9 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHttpServer>
 #include <QList>
 #include <QObject>
-#include <QTcpServer>
-
-class QTcpSocket;
 
 namespace kelvo::test {
 
@@ -21,8 +19,8 @@ class ReplyServer : public QObject
 public:
     struct Reply
     {
-        QByteArray status = "200 OK";
-        QByteArray headers; // whole lines, each ending in CR LF
+        QByteArray status = "200 OK"; // its code and reason
+        QByteArray headers;           // whole lines, each ending in CR LF
         QByteArray body;
         int delayMs = 0;
     };
@@ -46,10 +44,10 @@ public:
     void clearRequests() { m_requests.clear(); }
 
 private:
-    void onConnection();
-    void answer(QTcpSocket *socket, const QByteArray &head);
+    void answer(const QHttpServerRequest &request, QHttpServerResponder &&responder);
 
-    QTcpServer m_server;
+    QHttpServer m_server;
+    quint16 m_port = 0;
     QHash<QByteArray, Reply> m_replies;
     QList<Request> m_requests;
 };

@@ -231,6 +231,9 @@ void TestHostileSignIn::tricklingReplyKeepsWindowResponsive()
     // The second click's reply, or the closed window gone.
     QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() || login.isNull(), 20000);
     const qint64 waited = clock.elapsed();
+    // The trickle would end the first request only in half a minute or more: its connection
+    // closed says it went. Had it ended otherwise, it would report at once.
+    QTRY_COMPARE(trickling.openConnections(), 0);
     QTest::qWait(300);
     QCOMPARE(ended.size(), secondClick ? 1 : 0); // the first reports nothing
 
@@ -301,22 +304,18 @@ void TestHostileSignIn::garbageShowsMessage()
 void TestHostileSignIn::redirectLoopShowsUnreachable_data()
 {
     QTest::addColumn<int>("target");
-    QTest::addColumn<QByteArray>("status");
-    QTest::newRow("302 to itself")
-        << int(RedirectServer::Target::SamePath) << QByteArray("HTTP/1.1 302 Found");
-    QTest::newRow("307 to itself")
-        << int(RedirectServer::Target::SamePath) << QByteArray("HTTP/1.1 307 Temporary Redirect");
-    QTest::newRow("301, longer each time")
-        << int(RedirectServer::Target::LongerPath) << QByteArray("HTTP/1.1 301 Moved Permanently");
-    QTest::newRow("to a local file")
-        << int(RedirectServer::Target::Fixed) << QByteArray("HTTP/1.1 302 Found");
-    QTest::newRow("between two peers") << -1 << QByteArray("HTTP/1.1 302 Found");
+    QTest::addColumn<int>("status");
+    QTest::newRow("302 to itself") << int(RedirectServer::Target::SamePath) << 302;
+    QTest::newRow("307 to itself") << int(RedirectServer::Target::SamePath) << 307;
+    QTest::newRow("301, longer each time") << int(RedirectServer::Target::LongerPath) << 301;
+    QTest::newRow("to a local file") << int(RedirectServer::Target::Fixed) << 302;
+    QTest::newRow("between two peers") << -1 << 302;
 }
 
 void TestHostileSignIn::redirectLoopShowsUnreachable()
 {
     QFETCH(int, target);
-    QFETCH(QByteArray, status);
+    QFETCH(int, status);
     RedirectServer service;
     RedirectServer partner;
     QVERIFY(service.listen());

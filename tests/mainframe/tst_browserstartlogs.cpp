@@ -5,6 +5,8 @@
 // Chromium's own log lines and the engine's warning that it found no OpenGL only with
 // kelvo.browser.debug on, or where the user's own Chromium flags ask for them.
 #include "BrowserEnvironment.h"
+#include "EnvironmentSkip.h"
+#include "ProcessTree.h"
 #include "ScriptedHttpServer.h"
 #include "TestEnvironment.h"
 
@@ -16,36 +18,7 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-qint64 parentOf(const QString &pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return rest.size() > 1 ? rest.at(1).toLongLong() : -1;
-}
-
-// A page renderer among the program's descendants: the browser has started.
-bool rendererRunning(qint64 root)
-{
-    const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &pid : all) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (pid.toLongLong() <= 0 || !cmdline.open(QIODevice::ReadOnly) ||
-            !cmdline.readAll().contains("--type=renderer"))
-            continue;
-        for (qint64 up = parentOf(pid); up > 1; up = parentOf(QString::number(up))) {
-            if (up == root)
-                return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
+using kelvo::test::rendererRunning;
 
 class TestBrowserStartLogs : public QObject
 {
@@ -59,7 +32,7 @@ private slots:
 void TestBrowserStartLogs::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs the test session's display");
+        KELVO_SKIP_ENV("needs the test session's display");
 }
 
 namespace {

@@ -25,7 +25,17 @@ namespace {
 
 const QString Secret = QStringLiteral("s3cr3t-value");
 
+// How the page's load ends.
+enum class Outcome
+{
+    Loaded,
+    Unreachable,
+    RendererKilled,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Outcome)
 
 class TestBrowserLogs : public QObject
 {
@@ -66,36 +76,36 @@ void TestBrowserLogs::cleanupTestCase()
 
 void TestBrowserLogs::pageOutcomes_data()
 {
-    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<QtMsgType>("type");
     QTest::addColumn<QString>("said"); // what the message says after the address
-    QTest::newRow("loaded") << "loaded" << QtDebugMsg << "";
-    QTest::newRow("not reached") << "unreachable" << QtWarningMsg << "not loaded:";
-    QTest::newRow("renderer killed") << "killed" << QtWarningMsg << "was killed with code";
+    QTest::newRow("loaded") << Outcome::Loaded << QtDebugMsg << "";
+    QTest::newRow("not reached") << Outcome::Unreachable << QtWarningMsg << "not loaded:";
+    QTest::newRow("renderer killed")
+        << Outcome::RendererKilled << QtWarningMsg << "was killed with code";
 }
 
 void TestBrowserLogs::pageOutcomes()
 {
-    QFETCH(QString, outcome);
+    QFETCH(Outcome, outcome);
     QFETCH(QtMsgType, type);
     QFETCH(QString, said);
     const QString root =
-        outcome == QLatin1String("unreachable") ? test::closedLoopbackRoot() : m_service.baseUrl();
+        outcome == Outcome::Unreachable ? test::closedLoopbackRoot() : m_service.baseUrl();
     const QString address = root + QStringLiteral("page.asp");
     test::LogCapture log;
     QSignalSpy loaded(m_view.get(), &QWebEngineView::loadFinished);
     m_view->navigate(address + QStringLiteral("?t=2026&uname=") + Secret);
     QVERIFY(loaded.wait(30000));
-    if (outcome == QLatin1String("killed")) {
+    if (outcome == Outcome::RendererKilled) {
         const qint64 pid = m_view->page()->renderProcessPid();
         QVERIFY(pid > 0);
         QSignalSpy ended(m_view->page(), &QWebEnginePage::renderProcessTerminated);
         ::kill(pid_t(pid), SIGKILL);
         QVERIFY(ended.wait(10000));
     }
-    const QString expected = outcome == QLatin1String("loaded")
-                                 ? QStringLiteral("loaded ") + address
-                                 : address + QLatin1Char(' ') + said;
+    const QString expected = outcome == Outcome::Loaded ? QStringLiteral("loaded ") + address
+                                                        : address + QLatin1Char(' ') + said;
     QTRY_VERIFY2(std::any_of(log.entries().cbegin(), log.entries().cend(),
                              [&](const test::LogCapture::Entry &entry) {
                                  return entry.category == QLatin1String("kelvo.browser") &&

@@ -38,7 +38,26 @@ namespace {
 const QString User = QStringLiteral("proxyuser");
 const QString Password = QStringLiteral("proxy-secret");
 
+// Credentials given to the proxy's question, or a cancel.
+enum class Given
+{
+    Nothing,
+    Right,
+    Wrong,
+};
+
+// What the user does.
+enum class Action
+{
+    MenuChoice,
+    F5,
+    RetryLink, // 重试 on the notice
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Given)
+Q_DECLARE_METATYPE(Action)
 
 class TestBrowserProxy : public QObject
 {
@@ -88,15 +107,17 @@ void TestBrowserProxy::init()
 void TestBrowserProxy::pagesThroughAnAskingProxy_data()
 {
     // What the keeper holds before the frame loads; the user's answers, one a question.
-    QTest::addColumn<QString>("known");
-    QTest::addColumn<QStringList>("answers");
+    using Answers = QList<Given>;
+    QTest::addColumn<Given>("known");
+    QTest::addColumn<Answers>("answers");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("given before, for a transfer") << "right" << QStringList() << true;
-    QTest::newRow("asked once for both views") << "" << QStringList{"right"} << true;
-    QTest::newRow("question cancelled") << "" << QStringList{"cancel"} << false;
-    QTest::newRow("given before, refused by the proxy") << "wrong" << QStringList{"right"} << true;
+    QTest::newRow("given before, for a transfer") << Given::Right << Answers() << true;
+    QTest::newRow("asked once for both views") << Given::Nothing << Answers{Given::Right} << true;
+    QTest::newRow("question cancelled") << Given::Nothing << Answers{Given::Nothing} << false;
+    QTest::newRow("given before, refused by the proxy")
+        << Given::Wrong << Answers{Given::Right} << true;
     QTest::newRow("given before, refused, then cancelled")
-        << "wrong" << QStringList{"cancel"} << false;
+        << Given::Wrong << Answers{Given::Nothing} << false;
 }
 
 // The question stays on the screen until the test answers it, as a person would leave it.
@@ -117,14 +138,18 @@ private:
 
 void TestBrowserProxy::pagesThroughAnAskingProxy()
 {
-    QFETCH(QString, known);
-    QFETCH(QStringList, answers);
+    QFETCH(Given, known);
+    QFETCH(QList<Given>, answers);
     QFETCH(bool, shown);
-    const auto credentials = [](const QString &which) -> std::optional<ProxyCredentials> {
-        if (which == QLatin1String("right"))
+    const auto credentials = [](Given which) -> std::optional<ProxyCredentials> {
+        switch (which) {
+        case Given::Right:
             return ProxyCredentials{User, Password};
-        if (which == QLatin1String("wrong"))
+        case Given::Wrong:
             return ProxyCredentials{User, QStringLiteral("not-it")};
+        case Given::Nothing:
+            break;
+        }
         return std::nullopt;
     };
     const QString root = QStringLiteral("http://%1:%2/")
@@ -134,7 +159,7 @@ void TestBrowserProxy::pagesThroughAnAskingProxy()
     test::MessageRecorder boxes(context);
     test::LogCapture log;
     NetworkSession &session = context.network();
-    if (!known.isEmpty()) {
+    if (known != Given::Nothing) {
         // As a transfer's question would have left it.
         test::ScriptedProxyCredentials::Record before;
         session.setProxyCredentialsProvider(
@@ -161,7 +186,7 @@ void TestBrowserProxy::pagesThroughAnAskingProxy()
             return views[0]->browserPage()->failedUrl().isValid() &&
                    views[1]->browserPage()->failedUrl().isValid();
         };
-        for (const QString &answer : answers) {
+        for (const Given answer : answers) {
             // Answered once both views wait for it: each shows its notice meanwhile.
             QTRY_VERIFY2_WITH_TIMEOUT(open.size() == 1 && bothRefused(), qPrintable(log.all()),
                                       30000);
@@ -228,10 +253,10 @@ private:
 void TestBrowserProxy::cancelledQuestionIsNotPutAgainByItself_data()
 {
     // What the user does after two minutes of the program's own requests.
-    QTest::addColumn<QString>("action");
-    QTest::newRow("a menu choice") << "menu";
-    QTest::newRow("F5") << "F5";
-    QTest::newRow("重试 on the notice") << "retry link";
+    QTest::addColumn<Action>("action");
+    QTest::newRow("a menu choice") << Action::MenuChoice;
+    QTest::newRow("F5") << Action::F5;
+    QTest::newRow("重试 on the notice") << Action::RetryLink;
 }
 
 // 取消 in the proxy's box, then two minutes of what the program sends by itself: a heartbeat
@@ -240,7 +265,7 @@ void TestBrowserProxy::cancelledQuestionIsNotPutAgainByItself_data()
 // again. The user's own action then brings one box, and the page once it is answered.
 void TestBrowserProxy::cancelledQuestionIsNotPutAgainByItself()
 {
-    QFETCH(QString, action);
+    QFETCH(Action, action);
     test::TestContext context(serviceRoot());
     test::MessageRecorder boxes(context);
     test::LogCapture log;
@@ -286,11 +311,11 @@ void TestBrowserProxy::cancelledQuestionIsNotPutAgainByItself()
         }
 
         BrowserView *content = views[0];
-        if (action == QLatin1String("menu")) {
+        if (action == Action::MenuChoice) {
             auto *item = form->findChild<QAction *>(PageCatalogue::menuRows().first().item);
             QVERIFY(item);
             item->trigger();
-        } else if (action == QLatin1String("F5")) {
+        } else if (action == Action::F5) {
             QApplication::setActiveWindow(form.get());
             content->setFocus();
             QTest::keyClick(content->focusProxy() ? content->focusProxy() : content, Qt::Key_F5);

@@ -36,6 +36,57 @@
 
 using namespace kelvo;
 
+namespace {
+
+// The certificate the service serves.
+enum class Certificate
+{
+    Trusted,
+    SelfSigned,
+    Expired,
+    WrongName,
+    NameOnlyInCommonName,
+    Rsa1024,
+    Sha1Signed,
+    FromOtherAuthority,
+};
+
+test::TestCertificates::Served pick(const test::TestCertificates &made, Certificate which)
+{
+    switch (which) {
+    case Certificate::Trusted:
+        return made.trusted();
+    case Certificate::SelfSigned:
+        return made.selfSigned();
+    case Certificate::Expired:
+        return made.expired();
+    case Certificate::WrongName:
+        return made.wrongName();
+    case Certificate::NameOnlyInCommonName:
+        return made.nameOnlyInCommonName();
+    case Certificate::Rsa1024:
+        return made.rsa1024();
+    case Certificate::Sha1Signed:
+        return made.sha1Signed();
+    case Certificate::FromOtherAuthority:
+        break;
+    }
+    return made.fromOtherAuthority();
+}
+
+// Where the store holds the test's authority.
+enum class Store
+{
+    File,   // SSL_CERT_FILE, beside the system's roots
+    Folder, // SSL_CERT_DIR, hashed, and no file
+    Nowhere,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Certificate)
+Q_DECLARE_METATYPE(Store)
+
 class TestBrowserTrust : public QObject
 {
     Q_OBJECT
@@ -77,41 +128,31 @@ void TestBrowserTrust::init()
 
 void TestBrowserTrust::pagesFollowTheSystemStore_data()
 {
-    QTest::addColumn<QString>("served");
-    // Where the store holds the test's authority: "file" (SSL_CERT_FILE, beside the system's
-    // roots), "folder" (SSL_CERT_DIR, hashed, and no file), or "nowhere".
-    QTest::addColumn<QString>("store");
+    QTest::addColumn<Certificate>("served");
+    QTest::addColumn<Store>("store");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("from an authority of the store") << "trusted"
-                                                    << "file" << true;
-    QTest::newRow("from an authority in the store's folder") << "trusted"
-                                                             << "folder" << true;
-    QTest::newRow("from an authority the store lacks") << "trusted"
-                                                       << "nowhere" << false;
-    QTest::newRow("self-signed") << "selfSigned"
-                                 << "file" << false;
-    QTest::newRow("expired") << "expired"
-                             << "file" << false;
-    QTest::newRow("for another host") << "wrongName"
-                                      << "file" << false;
+    QTest::newRow("from an authority of the store") << Certificate::Trusted << Store::File << true;
+    QTest::newRow("from an authority in the store's folder")
+        << Certificate::Trusted << Store::Folder << true;
+    QTest::newRow("from an authority the store lacks")
+        << Certificate::Trusted << Store::Nowhere << false;
+    QTest::newRow("self-signed") << Certificate::SelfSigned << Store::File << false;
+    QTest::newRow("expired") << Certificate::Expired << Store::File << false;
+    QTest::newRow("for another host") << Certificate::WrongName << Store::File << false;
 }
 
 // The service's pages over https in the frame's two views: shown where the store vouches for
 // the certificate, otherwise neither view shows them and each names the host in its notice.
 void TestBrowserTrust::pagesFollowTheSystemStore()
 {
-    QFETCH(QString, served);
-    QFETCH(QString, store);
+    QFETCH(Certificate, served);
+    QFETCH(Store, store);
     QFETCH(bool, shown);
-    const test::TestCertificates::Served certificate =
-        served == QLatin1String("trusted")      ? m_certificates.trusted()
-        : served == QLatin1String("selfSigned") ? m_certificates.selfSigned()
-        : served == QLatin1String("expired")    ? m_certificates.expired()
-                                                : m_certificates.wrongName();
+    const test::TestCertificates::Served certificate = pick(m_certificates, served);
     std::unique_ptr<test::ScopedEnv> folder;
-    if (store == QLatin1String("file")) {
+    if (store == Store::File) {
         m_certificates.install();
-    } else if (store == QLatin1String("folder")) {
+    } else if (store == Store::Folder) {
         qputenv("SSL_CERT_FILE", QByteArray());
         folder = std::make_unique<test::ScopedEnv>(
             "SSL_CERT_DIR", QFile::encodeName(m_certificates.hashedFolder()));
@@ -191,28 +232,24 @@ void TestBrowserTrust::noticeTriesAgain()
 
 void TestBrowserTrust::oneRuleForTransfersAndPages_data()
 {
-    QTest::addColumn<QString>("served");
+    QTest::addColumn<Certificate>("served");
     QTest::addColumn<bool>("trusted");
-    QTest::newRow("named in its subjectAltName, from the store's authority") << "trusted" << true;
-    QTest::newRow("named only in its CN") << "nameOnlyInCommonName" << false;
-    QTest::newRow("an RSA key of 1024 bits") << "rsa1024" << false;
-    QTest::newRow("a SHA-1 signature") << "sha1Signed" << false;
+    QTest::newRow("named in its subjectAltName, from the store's authority")
+        << Certificate::Trusted << true;
+    QTest::newRow("named only in its CN") << Certificate::NameOnlyInCommonName << false;
+    QTest::newRow("an RSA key of 1024 bits") << Certificate::Rsa1024 << false;
+    QTest::newRow("a SHA-1 signature") << Certificate::Sha1Signed << false;
     QTest::newRow("from an authority only in the user's NSS database")
-        << "fromOtherAuthority" << false;
+        << Certificate::FromOtherAuthority << false;
 }
 
 // The same certificate on both paths, a transfer (curl) and a page (the browser): both take it
 // or neither does, and neither sends anything over a connection it refused.
 void TestBrowserTrust::oneRuleForTransfersAndPages()
 {
-    QFETCH(QString, served);
+    QFETCH(Certificate, served);
     QFETCH(bool, trusted);
-    const test::TestCertificates::Served certificate =
-        served == QLatin1String("trusted")                ? m_certificates.trusted()
-        : served == QLatin1String("nameOnlyInCommonName") ? m_certificates.nameOnlyInCommonName()
-        : served == QLatin1String("rsa1024")              ? m_certificates.rsa1024()
-        : served == QLatin1String("sha1Signed")           ? m_certificates.sha1Signed()
-                                                          : m_certificates.fromOtherAuthority();
+    const test::TestCertificates::Served certificate = pick(m_certificates, served);
     // The store holds the test's first authority beside the system's roots, not the other.
     m_certificates.install();
     test::OpenSslServer service;

@@ -8,6 +8,7 @@
 #include "browser/BrowserPage.h"
 #include "browser/BrowserView.h"
 #include "BrowserEnvironment.h"
+#include "EnvironmentSkip.h"
 #include "mainframe/MainForm.h"
 #include "mainframe/WebForm.h"
 #include "MainFrameFixture.h"
@@ -201,7 +202,7 @@ void TestPageDialogs::closeDuringStormEndsTheFrame()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") ||
         QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
-        QSKIP("needs the test session's display, window manager and wmctrl");
+        KELVO_SKIP_ENV("needs the test session's display, window manager and wmctrl");
     test::MainFrameFixture fixture;
     QVERIFY(fixture.start());
     test::usePrivateRuntimeFolder();

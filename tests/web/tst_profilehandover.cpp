@@ -6,9 +6,11 @@
 // other copy's claim is held by a process of the test's own (flock), so the test lets go of it
 // when it chooses.
 #include "browser/BrowserEngine.h"
+#include "EnvironmentSkip.h"
 #include "FormsFixture.h"
 #include "lock/SingleInstanceLock.h"
 #include "LogCapture.h"
+#include "ProcessTree.h"
 #include "ScriptedHttpServer.h"
 #include "service/Texts.h"
 #include "TestEnvironment.h"
@@ -46,7 +48,7 @@ private:
 void TestProfileHandOver::initTestCase()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("flock")).isEmpty())
-        QSKIP("needs flock (util-linux)");
+        KELVO_SKIP_ENV("needs flock (util-linux)");
     m_fixture.context.setServiceRoot(closedLoopbackRoot());
     m_fixture.context.setSignedInUser(QStringLiteral("kelvo01"));
 }
@@ -119,16 +121,7 @@ static QStringList profileFilesOpen()
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QStringList folders{data + QStringLiteral("/browser"),
                               data + QStringLiteral("/browser-cache")};
-    QStringList open;
-    const QString fds = QStringLiteral("/proc/self/fd/");
-    for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
-        const QString target = QFile::symLinkTarget(fds + fd);
-        for (const QString &folder : folders) {
-            if (target.startsWith(folder + QLatin1Char('/')))
-                open << target;
-        }
-    }
-    return open;
+    return openFilesUnder(QCoreApplication::applicationPid(), folders);
 }
 
 // This copy's sign-in window warms the persistent profile; another copy then takes the

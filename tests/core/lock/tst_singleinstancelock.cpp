@@ -23,6 +23,46 @@
 using namespace kelvo;
 Q_DECLARE_METATYPE(SingleInstanceLock::Holder)
 
+namespace {
+
+// What $XDG_RUNTIME_DIR is.
+enum class Runtime
+{
+    Private,
+    Unset,
+    Empty,
+    OpenToOthers,
+    SymlinkToPrivate,
+    Relative,
+    Missing,
+};
+
+// What stands where the fallback folder goes.
+enum class Fallback
+{
+    FolderWithMode, // a folder of ours, with the row's mode
+    Symlink,        // to a folder of ours
+    File,
+    OtherUsers,
+};
+
+// Who had the lock's name before the look.
+enum class Before
+{
+    Never,
+    AnotherProcess,
+    ADeadProcess,
+    ThisProcess,
+    NoTrustedFolder, // both the runtime folder and the fallback open to others
+    LinkAtTheFile,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Runtime)
+Q_DECLARE_METATYPE(Fallback)
+Q_DECLARE_METATYPE(Before)
+
 class TestSingleInstanceLock : public QObject
 {
     Q_OBJECT
@@ -217,35 +257,44 @@ void TestSingleInstanceLock::otherUsersCopyDoesNotBlock()
 
 void TestSingleInstanceLock::folderChoice_data()
 {
-    QTest::addColumn<QString>("runtimeKind");
+    QTest::addColumn<Runtime>("runtimeKind");
     QTest::addColumn<bool>("usesRuntime");
-    QTest::newRow("private runtime folder") << "private" << true;
-    QTest::newRow("unset") << "unset" << false;
-    QTest::newRow("empty") << "empty" << false;
-    QTest::newRow("open to others") << "open" << false;
-    QTest::newRow("symlink to a private folder") << "symlink" << false;
-    QTest::newRow("relative path") << "relative" << false;
-    QTest::newRow("missing") << "missing" << false;
+    QTest::newRow("private runtime folder") << Runtime::Private << true;
+    QTest::newRow("unset") << Runtime::Unset << false;
+    QTest::newRow("empty") << Runtime::Empty << false;
+    QTest::newRow("open to others") << Runtime::OpenToOthers << false;
+    QTest::newRow("symlink to a private folder") << Runtime::SymlinkToPrivate << false;
+    QTest::newRow("relative path") << Runtime::Relative << false;
+    QTest::newRow("missing") << Runtime::Missing << false;
 }
 
 void TestSingleInstanceLock::folderChoice()
 {
-    QFETCH(QString, runtimeKind);
+    QFETCH(Runtime, runtimeKind);
     QFETCH(bool, usesRuntime);
     QString runtime = m_runtime;
-    if (runtimeKind == QLatin1String("open")) {
+    switch (runtimeKind) {
+    case Runtime::OpenToOthers:
         QVERIFY(::chmod(QFile::encodeName(m_runtime).constData(), 0755) == 0);
-    } else if (runtimeKind == QLatin1String("symlink")) {
+        break;
+    case Runtime::SymlinkToPrivate:
         runtime = m_root->filePath(QStringLiteral("link"));
         QVERIFY(QFile::link(m_runtime, runtime));
-    } else if (runtimeKind == QLatin1String("relative")) {
+        break;
+    case Runtime::Relative:
         runtime = QStringLiteral("runtime");
-    } else if (runtimeKind == QLatin1String("missing")) {
+        break;
+    case Runtime::Missing:
         runtime = m_root->filePath(QStringLiteral("nowhere"));
-    } else if (runtimeKind == QLatin1String("empty")) {
+        break;
+    case Runtime::Empty:
         runtime.clear();
+        break;
+    case Runtime::Private:
+    case Runtime::Unset:
+        break;
     }
-    if (runtimeKind == QLatin1String("unset"))
+    if (runtimeKind == Runtime::Unset)
         qunsetenv("XDG_RUNTIME_DIR");
     else
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
@@ -329,40 +378,42 @@ void TestSingleInstanceLock::fallbackFolder()
 
 void TestSingleInstanceLock::fallbackFolderOfSomeoneElse_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Fallback>("kind");
+    QTest::addColumn<int>("mode"); // of a folder
     QTest::addColumn<bool>("used");
-    QTest::newRow("ours, 0700") << "0700" << true;
-    QTest::newRow("readable by others, 0755") << "0755" << true;
-    QTest::newRow("group may write, 0770") << "0770" << false;
-    QTest::newRow("others may write, 0757") << "0757" << false;
-    QTest::newRow("a symlink to a folder of ours") << "symlink" << false;
-    QTest::newRow("a file") << "file" << false;
-    QTest::newRow("another user's") << "other" << false;
+    QTest::newRow("ours, 0700") << Fallback::FolderWithMode << 0700 << true;
+    QTest::newRow("readable by others, 0755") << Fallback::FolderWithMode << 0755 << true;
+    QTest::newRow("group may write, 0770") << Fallback::FolderWithMode << 0770 << false;
+    QTest::newRow("others may write, 0757") << Fallback::FolderWithMode << 0757 << false;
+    QTest::newRow("a symlink to a folder of ours") << Fallback::Symlink << 0700 << false;
+    QTest::newRow("a file") << Fallback::File << 0 << false;
+    QTest::newRow("another user's") << Fallback::OtherUsers << 0700 << false;
 }
 
 void TestSingleInstanceLock::fallbackFolderOfSomeoneElse()
 {
-    QFETCH(QString, kind);
+    QFETCH(Fallback, kind);
+    QFETCH(int, mode);
     QFETCH(bool, used);
     QVERIFY(QDir().mkpath(m_state));
     const QByteArray folder = QFile::encodeName(stateFolder());
-    if (kind == QLatin1String("symlink")) {
+    if (kind == Fallback::Symlink) {
         QVERIFY(QDir().mkpath(m_root->filePath(QStringLiteral("elsewhere"))));
         QVERIFY(
             ::chmod(QFile::encodeName(m_root->filePath(QStringLiteral("elsewhere"))).constData(),
-                    0700) == 0);
+                    mode_t(mode)) == 0);
         QVERIFY(QFile::link(m_root->filePath(QStringLiteral("elsewhere")), stateFolder()));
-    } else if (kind == QLatin1String("file")) {
+    } else if (kind == Fallback::File) {
         QFile file(stateFolder());
         QVERIFY(file.open(QIODevice::WriteOnly));
     } else {
         QVERIFY(::mkdir(folder.constData(), 0700) == 0);
-        if (kind == QLatin1String("other")) {
+        if (kind == Fallback::OtherUsers) {
             if (::geteuid() != 0)
                 QSKIP("needs root to make a folder of another user");
             QVERIFY(::chown(folder.constData(), 65534, 65534) == 0);
         } else {
-            QVERIFY(::chmod(folder.constData(), kind.toUInt(nullptr, 8)) == 0);
+            QVERIFY(::chmod(folder.constData(), mode_t(mode)) == 0);
         }
     }
     qunsetenv("XDG_RUNTIME_DIR");
@@ -461,37 +512,37 @@ void TestSingleInstanceLock::refusedFrameEndsAtOnce()
 void TestSingleInstanceLock::lookAtTheName_data()
 {
     using Holder = SingleInstanceLock::Holder;
-    QTest::addColumn<QString>("state");
+    QTest::addColumn<Before>("state");
     QTest::addColumn<bool>("taken");
     QTest::addColumn<Holder>("holder");
-    QTest::newRow("never taken") << "never" << false << Holder::Nobody;
-    QTest::newRow("held by another copy") << "held" << true << Holder::AnotherProcess;
-    QTest::newRow("held by a copy that died") << "died" << false << Holder::Nobody;
-    QTest::newRow("held by this process") << "self" << false << Holder::Nobody;
+    QTest::newRow("never taken") << Before::Never << false << Holder::Nobody;
+    QTest::newRow("held by another copy")
+        << Before::AnotherProcess << true << Holder::AnotherProcess;
+    QTest::newRow("held by a copy that died") << Before::ADeadProcess << false << Holder::Nobody;
+    QTest::newRow("held by this process") << Before::ThisProcess << false << Holder::Nobody;
     // Nothing can be told: the sign-in does not refuse, as the frame's take would not.
-    QTest::newRow("no trusted folder") << "untrusted" << true << Holder::Unknown;
-    QTest::newRow("a link at the lock file") << "link" << true << Holder::Unknown;
+    QTest::newRow("no trusted folder") << Before::NoTrustedFolder << true << Holder::Unknown;
+    QTest::newRow("a link at the lock file") << Before::LinkAtTheFile << true << Holder::Unknown;
 }
 
 void TestSingleInstanceLock::lookAtTheName()
 {
-    QFETCH(QString, state);
+    QFETCH(Before, state);
     QFETCH(bool, taken);
     QFETCH(SingleInstanceLock::Holder, holder);
     const QString name = QStringLiteral("look-") + QString::fromLatin1(QTest::currentDataTag());
     const QString file = m_runtime + QLatin1Char('/') + Texts::AppTitle + ".lock";
     QProcess running;
-    if (state == QLatin1String("held") || state == QLatin1String("died")) {
+    if (state == Before::AnotherProcess || state == Before::ADeadProcess) {
         QCOMPARE(startHolder(running, childEnvironment()), QStringLiteral("held"));
-        if (state == QLatin1String("died")) {
+        if (state == Before::ADeadProcess) {
             running.kill();
             QVERIFY(running.waitForFinished(5000));
         }
     }
-    if (state == QLatin1String("link"))
+    if (state == Before::LinkAtTheFile)
         QVERIFY(QFile::link(m_root->filePath(QStringLiteral("elsewhere")), file));
-    if (state == QLatin1String("untrusted")) {
-        // Both the runtime folder and the fallback are open to others.
+    if (state == Before::NoTrustedFolder) {
         QVERIFY(QDir().mkpath(stateFolder()));
         QVERIFY(::chmod(QFile::encodeName(stateFolder()).constData(), 0777) == 0);
         QVERIFY(::chmod(QFile::encodeName(m_runtime).constData(), 0755) == 0);
@@ -499,9 +550,9 @@ void TestSingleInstanceLock::lookAtTheName()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
     qputenv("XDG_STATE_HOME", QFile::encodeName(m_state));
     SingleInstanceLock lock; // this process's
-    if (state == QLatin1String("self"))
+    if (state == Before::ThisProcess)
         QCOMPARE(lock.take(name), SingleInstanceLock::Result::Taken);
-    const QString looked = state == QLatin1String("self") ? name : Texts::AppTitle;
+    const QString looked = state == Before::ThisProcess ? name : Texts::AppTitle;
     const bool result = lock.isHeldElsewhere(looked);
     const bool again = lock.isHeldElsewhere(looked);
     const SingleInstanceLock::Holder seen = lock.holder(looked);
@@ -511,7 +562,7 @@ void TestSingleInstanceLock::lookAtTheName()
     QCOMPARE(again, taken);
     QCOMPARE(seen, holder);
     // A look creates nothing.
-    if (state == QLatin1String("never"))
+    if (state == Before::Never)
         QVERIFY(!QFileInfo::exists(file));
     if (running.state() == QProcess::Running) {
         running.closeWriteChannel();

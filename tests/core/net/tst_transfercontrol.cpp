@@ -448,16 +448,21 @@ private slots:
         QVERIFY(answering.listen());
         answering.setBody("ok");
 
-        TransferControl transfer(m_session);
+        // The silent peer's request could end only at its deadline: one that passes within the
+        // test, so that a first request that lived on would report by then.
+        const int deadlineMs = 2000;
+        TransferControl transfer(m_session, nullptr, deadlineMs);
         QSignalSpy reports(&transfer, &TransferControl::finished);
         // A second click arrives while the first request waits: it cancels and starts anew.
         QTimer::singleShot(100, &transfer, [&] {
             transfer.cancel();
             transfer.start(answering.baseUrl() + "soft.asp");
         });
+        QElapsedTimer clock;
+        clock.start();
         transfer.start(silent.baseUrl() + "soft.asp");
         QVERIFY(reports.wait(30000));
-        QTest::qWait(200);
+        QTest::qWait(int(qMax<qint64>(0, deadlineMs + 1000 - clock.elapsed())));
         QCOMPARE(reports.size(), 1); // the first reports nothing
         const auto second = reports.at(0).at(0).value<TransferResult>();
         QCOMPARE(second.status, TransferStatus::Ok);

@@ -27,6 +27,30 @@ using test::ScriptedHttpServer;
 using test::ScriptedProxyCredentials;
 using test::TestProxy;
 
+namespace {
+
+// Who starts asking for credentials once the proxy has served without them.
+enum class Asker
+{
+    ServiceBehindIt, // a 407 from the service, relayed
+    Proxy,
+};
+
+// One route of the desktop's answer.
+enum class Route
+{
+    DeadProxy,
+    GoodProxy,
+    Direct,
+    FtpProxy, // one curl cannot take
+};
+using Routes = QList<Route>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Asker)
+Q_DECLARE_METATYPE(Route)
+
 class TestTransferProxies : public QObject
 {
     Q_OBJECT
@@ -249,18 +273,18 @@ private slots:
     // its question there is put.
     void proxyThatServedWithoutCredentialsIsNotAskedFor_data()
     {
-        QTest::addColumn<QString>("then"); // "service asks", "proxy asks"
+        QTest::addColumn<Asker>("then");
         QTest::addColumn<bool>("secure");
         QTest::addColumn<bool>("asked");
         QTest::newRow("plain: the service behind it answers 407")
-            << "service asks" << false << false;
-        QTest::newRow("plain: the proxy starts asking") << "proxy asks" << false << false;
+            << Asker::ServiceBehindIt << false << false;
+        QTest::newRow("plain: the proxy starts asking") << Asker::Proxy << false << false;
         QTest::newRow("https: the proxy starts asking for its tunnel")
-            << "proxy asks" << true << true;
+            << Asker::Proxy << true << true;
     }
     void proxyThatServedWithoutCredentialsIsNotAskedFor()
     {
-        QFETCH(QString, then);
+        QFETCH(Asker, then);
         QFETCH(bool, secure);
         QFETCH(bool, asked);
         TestProxy proxy;
@@ -279,7 +303,7 @@ private slots:
         QCOMPARE(test::runTransfer(transfer, plain).body, QStringLiteral("ok"));
 
         test::LogCapture log;
-        if (then == QLatin1String("service asks")) {
+        if (then == Asker::ServiceBehindIt) {
             service.setResponse("HTTP/1.1 407 Proxy Authentication Required\r\n"
                                 "Proxy-Authenticate: Basic realm=\"kelvo\"\r\n"
                                 "Content-Length: 2\r\n\r\nok");
@@ -354,33 +378,40 @@ private slots:
     // names one, nothing the list does not name.
     void routesAreTriedInTurn_data()
     {
-        QTest::addColumn<QStringList>("routes"); // "dead", "good", "direct", "ftp"
+        QTest::addColumn<Routes>("routes");
         QTest::addColumn<bool>("answered");
-        QTest::newRow("a dead proxy, then a good one") << QStringList{"dead", "good"} << true;
+        QTest::newRow("a dead proxy, then a good one")
+            << Routes{Route::DeadProxy, Route::GoodProxy} << true;
         QTest::newRow("a direct connection that fails, then a proxy")
-            << QStringList{"direct", "good"} << true;
+            << Routes{Route::Direct, Route::GoodProxy} << true;
         QTest::newRow("a route curl cannot take is passed over")
-            << QStringList{"ftp", "good"} << true;
-        QTest::newRow("only dead proxies") << QStringList{"dead", "dead"} << false;
-        QTest::newRow("a dead proxy and no direct connection") << QStringList{"dead"} << false;
+            << Routes{Route::FtpProxy, Route::GoodProxy} << true;
+        QTest::newRow("only dead proxies") << Routes{Route::DeadProxy, Route::DeadProxy} << false;
+        QTest::newRow("a dead proxy and no direct connection") << Routes{Route::DeadProxy} << false;
     }
     void routesAreTriedInTurn()
     {
-        QFETCH(QStringList, routes);
+        QFETCH(Routes, routes);
         QFETCH(bool, answered);
         TestProxy good;
         QVERIFY(good.listen());
         const quint16 dead = QUrl(test::closedLoopbackRoot()).port();
         QList<QNetworkProxy> answer;
-        for (const QString &route : routes) {
-            if (route == QLatin1String("dead"))
+        for (const Route route : routes) {
+            switch (route) {
+            case Route::DeadProxy:
                 answer << QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", dead);
-            else if (route == QLatin1String("good"))
+                break;
+            case Route::GoodProxy:
                 answer << QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", good.port());
-            else if (route == QLatin1String("ftp"))
+                break;
+            case Route::FtpProxy:
                 answer << QNetworkProxy(QNetworkProxy::FtpCachingProxy, "127.0.0.1", dead);
-            else
+                break;
+            case Route::Direct:
                 answer << QNetworkProxy(QNetworkProxy::NoProxy);
+                break;
+            }
         }
         NetworkSession session(m_jar);
         session.setProxyLookup([answer](const QUrl &) { return answer; });
@@ -394,13 +425,21 @@ private slots:
     void loopbackIsNeverProxied_data()
     {
         QTest::addColumn<QString>("host");
-        QTest::newRow("127.0.0.1") << "127.0.0.1";
-        QTest::newRow("localhost") << "localhost";
-        QTest::newRow("another loopback address") << "127.0.0.1";
+        QTest::addColumn<QString>("address"); // where the service listens
+        QTest::newRow("127.0.0.1") << "127.0.0.1"
+                                   << "127.0.0.1";
+        QTest::newRow("localhost") << "localhost"
+                                   << "127.0.0.1";
+        QTest::newRow("another loopback address") << "127.0.0.2"
+                                                  << "127.0.0.2";
     }
     void loopbackIsNeverProxied()
     {
         QFETCH(QString, host);
+        QFETCH(QString, address);
+        ScriptedHttpServer service;
+        QVERIFY(service.listen(QHostAddress(address)));
+        service.setBody("ok");
         TestProxy proxy;
         QVERIFY(proxy.listen());
         auto asked = std::make_shared<std::atomic<int>>(0);
@@ -411,8 +450,9 @@ private slots:
         });
         TransferControl transfer(session);
         const TransferResult result = test::runTransfer(
-            transfer, QStringLiteral("http://%1:%2/soft.asp").arg(host).arg(m_plain.port()));
+            transfer, QStringLiteral("http://%1:%2/soft.asp").arg(host).arg(service.port()));
         QCOMPARE(result.body, QStringLiteral("ok"));
+        QCOMPARE(service.requestCount(), 1);
         QCOMPARE(asked->load(), 0);
         QVERIFY(proxy.heads().isEmpty());
     }

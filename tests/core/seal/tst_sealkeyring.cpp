@@ -3,6 +3,7 @@
 #include "seal/SecretSeal.h"
 #include "store/RememberedSignIn.h"
 
+#include "EnvironmentSkip.h"
 #include "KeyringTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "TestContext.h"
@@ -78,11 +79,8 @@ void TestSealKeyring::initTestCase()
     QVERIFY(m_home.enter());
     QVERIFY(sodium_init() >= 0);
     SealKeys probe;
-    if (!sealWith(probe, QStringLiteral("probe")).startsWith(QStringLiteral("K1R."))) {
-        if (qgetenv("KELVO_REQUIRE_KEYRING") == "1")
-            QFAIL("no keyring answered, though the test command started one");
-        QSKIP("no unlocked keyring on a session bus; run inside the test command");
-    }
+    if (!sealWith(probe, QStringLiteral("probe")).startsWith(QStringLiteral("K1R.")))
+        KELVO_SKIP_ENV("no unlocked keyring on a session bus; run inside the test command");
 }
 
 void TestSealKeyring::init()

@@ -226,11 +226,20 @@ private slots:
         QTRY_COMPARE(second, QList<AccountReply>{AccountReply::Rejected});
         QTRY_COMPARE(silent.openConnections(), 0); // the first one's connection is closed
 
+        // A window whose request could end only at its deadline, one that passes within the
+        // test: a request that outlived its window would report by then.
+        const int deadlineMs = 2000;
+        auto closing = std::make_unique<Fields>(m_context, deadlineMs);
+        closing->uname = closing->upass = QStringLiteral("abcdef");
         m_context.setServiceRoot(silent.baseUrl());
-        SignIn(m_context, *fields, [&](AccountReply reply, const SentFields &) { third << reply; });
+        QElapsedTimer clock;
+        clock.start();
+        SignIn(m_context, *closing,
+               [&](AccountReply reply, const SentFields &) { third << reply; });
         QTRY_COMPARE(silent.requestCount(), 2);
-        fields.reset(); // the window closes
-        QTest::qWait(300);
+        closing.reset();                           // the window closes
+        QTRY_COMPARE(silent.openConnections(), 0); // its request went with it
+        QTest::qWait(int(qMax<qint64>(0, deadlineMs + 1000 - clock.elapsed())));
         QVERIFY(third.isEmpty());
         QCOMPARE(first.size(), 1);
         QCOMPARE(second.size(), 1);

@@ -617,6 +617,9 @@ void TestLogin::secondClickEndsFirstSilently()
     QVERIFY(ended.wait(30000));
     QVERIFY(secondDone);
     QVERIFY(clock.elapsed() < 10000); // ended by the second click, not by a time-out
+    // The silent peer could end the first request only at its deadline, a minute on: its
+    // connection closed says it went. Had it ended otherwise, it would report at once.
+    QTRY_COMPARE(silent.openConnections(), 0);
     QTest::qWait(200);
     QCOMPARE(ended.size(), 1); // the first reports nothing
     QCOMPARE(replying.requestCount(), 1);
@@ -675,11 +678,13 @@ void TestLogin::closingWhileWaitingEndsSilently()
         login->close();
     QTRY_VERIFY_WITH_TIMEOUT(login.isNull(), 10000);
     QVERIFY(clock.elapsed() < 10000);
+    // A request that outlived its window could end only at its deadline, a minute on: the
+    // request went with the window, and nothing is left to report.
+    QTRY_COMPARE(silent.openConnections(), 0);
     QTest::qWait(300);
     QVERIFY(boxes.texts().isEmpty());
     QVERIFY(!mainFrameShown());
     QCOMPARE(silent.requestCount(), closeAfterMs < 0 ? 0 : 1);
-    QTRY_COMPARE(silent.openConnections(), 0); // the request went with the window
 }
 
 // The click's handler returns before anything is sent; the reply is dealt with later, from

@@ -1,7 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
+#include "EnvironmentSkip.h"
 #include "FormsFixture.h"
 #include "KeyringTestSupport.h"
+#include "LogCapture.h"
 #include "ScriptedHttpServer.h"
 #include "ScriptedSecretService.h"
 #include "SilentSecretService.h"
@@ -295,6 +297,7 @@ void TestLoginKeyring::windowShowsBeforeTheKeyringAnswers()
                             QStringLiteral("K1R.7xNHv1AqQvZfYbTqLWl3gGhU2Tq0rYzqvE0eNw4Aq7nGgm2cM-"
                                            "p8Z6Qwhc0fEyHc3A")));
 
+    LogCapture log;
     PaintClock paints;
     paints.clock.start();
     Login &login = m_fixture->flow.login();
@@ -306,9 +309,13 @@ void TestLoginKeyring::windowShowsBeforeTheKeyringAnswers()
     QVERIFY2(paints.firstPaintMs < 1500, qPrintable(QString::number(paints.firstPaintMs)));
     QCOMPARE(login.userNameBox()->text(), RememberedName);
     QCOMPARE(login.rememberToggle()->text(), RememberMark);
-    // Then it is asked; a seal it cannot open leaves the box empty.
+    // Then it is asked and gives up after its 3 s; the key file cannot open the seal, which
+    // leaves the box empty.
     QTRY_VERIFY_WITH_TIMEOUT(keyring.calls() > 0, 5000);
-    QTest::qWait(3500);
+    QTRY_VERIFY_WITH_TIMEOUT(!log.texts(QStringLiteral("kelvo.store"), QtWarningMsg)
+                                  .filter(QStringLiteral("does not open with this user's keys"))
+                                  .isEmpty(),
+                             20000);
     QCOMPARE(login.passwordBox()->text(), QString());
     login.removeEventFilter(&paints);
 }
@@ -346,7 +353,7 @@ void TestLoginKeyring::handsWhileTheKeyringAsks()
     QFETCH(QString, password);
     QFETCH(QString, sent);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("The hand works an X display");
+        KELVO_SKIP_ENV("The hand works an X display");
 
     ScriptedSecretService keyring(ScriptedSecretService::Keyring::Locked,
                                   ScriptedSecretService::User::AnswersWhenTold, 0);
@@ -409,7 +416,7 @@ void TestLoginKeyring::handsWhileTheKeyringAsks()
 void TestLoginKeyring::closeBoxWhileTheKeyringAsks()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("The window manager's close box needs an X display");
+        KELVO_SKIP_ENV("The window manager's close box needs an X display");
     ScriptedSecretService keyring(ScriptedSecretService::Keyring::Locked,
                                   ScriptedSecretService::User::AnswersWhenTold, 0);
     const QByteArray key = addSealKey(keyring);
@@ -485,7 +492,7 @@ void TestLoginKeyring::closingWhileAPromptNeverEndsEndsTheProgram()
     QFETCH(QString, mode);
     QFETCH(ScriptedSecretService::Keyring, keyring);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("The window manager's close box needs an X display");
+        KELVO_SKIP_ENV("The window manager's close box needs an X display");
     ScriptedSecretService secrets(keyring, ScriptedSecretService::User::NeverCompletes, 0);
     ScriptedHttpServer service;
     QVERIFY(service.listen());
@@ -537,7 +544,7 @@ void TestLoginKeyring::closingWhileAPromptNeverEndsEndsTheProgram()
 void TestLoginKeyring::firstSignInTakesInputWhileTheKeyringAsks()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("The hand works an X display");
+        KELVO_SKIP_ENV("The hand works an X display");
     ScriptedSecretService keyring(ScriptedSecretService::Keyring::NoDefault,
                                   ScriptedSecretService::User::AnswersWhenTold, 0);
     QVERIFY(keyring.start(m_bus.address()));
@@ -666,7 +673,7 @@ void TestLoginKeyring::promptBelongsToTheSignIn()
     QFETCH(Asked, asked);
     QFETCH(ScriptedSecretService::Keyring, keyring);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("The window's id is an X window's");
+        KELVO_SKIP_ENV("The window's id is an X window's");
     constexpr int AnswerMs = 5000;
     ScriptedSecretService secrets(keyring, ScriptedSecretService::User::Answers, AnswerMs);
     ScriptedHttpServer service;

@@ -622,10 +622,12 @@ void TestRegUser::closingWhileWaitingEndsSilently()
     form->signUpClicked();
     QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 10000);
     QVERIFY(clock.elapsed() < 10000);
+    // A request that outlived its window could end only at its deadline, a minute on: the
+    // request went with the window, and nothing is left to report.
+    QTRY_COMPARE(silent.openConnections(), 0);
     QTest::qWait(300);
     QVERIFY(boxes.texts().isEmpty());
     QVERIFY(m_fixture.flow.openLogin() == nullptr);
-    QTRY_COMPARE(silent.openConnections(), 0); // the request went with the window
 }
 
 void TestRegUser::closeBoxEndsProgram()

@@ -4,6 +4,7 @@
 // the sheet follows the sign-in window's first paint and styles the whole program, so every
 // window is checked the way the user meets it, loaded first, loaded again, or opened later.
 #include "DemoService.h"
+#include "EnvironmentSkip.h"
 #include "FormsFixture.h"
 #include "MessageRecorder.h"
 #include "TestEnvironment.h"
@@ -401,7 +402,7 @@ void TestSignInLook::titleBarBoxes()
     QCOMPARE(window->minimumSize(), window->maximumSize());
 
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("the window manager's view needs X11");
+        KELVO_SKIP_ENV("the window manager's view needs X11");
     const QList<uint> hints = motifHints(window);
     QCOMPARE(hints.size(), 5);
     QVERIFY(hints[0] & MwmHintsFunctions);
@@ -437,7 +438,7 @@ void TestSignInLook::minimizedComesBack()
 {
     QFETCH(Scene, scene);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("asks the X11 window manager to minimize");
+        KELVO_SKIP_ENV("asks the X11 window manager to minimize");
     MessageRecorder boxes(m_fixture.context);
     QWidget *window = reach(scene, m_fixture, boxes);
     QVERIFY(window);

@@ -3,6 +3,7 @@
 #include "browser/BrowserPage.h"
 #include "browser/BrowserView.h"
 #include "BrowserEnvironment.h"
+#include "EnvironmentSkip.h"
 #include "mainframe/MainForm.h"
 #include "mainframe/PageCatalogue.h"
 #include "mainframe/WebForm.h"
@@ -347,7 +348,7 @@ void TestMainForm::closedFrameLeavesTheScreenAtOnce()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") ||
         QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty())
-        QSKIP("needs the test session's display, window manager and wmctrl");
+        KELVO_SKIP_ENV("needs the test session's display, window manager and wmctrl");
     // Nothing is ever answered, the quit notice included.
     test::ScriptedHttpServer silent;
     QVERIFY(silent.listen());

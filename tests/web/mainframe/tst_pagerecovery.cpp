@@ -4,6 +4,7 @@
 #include "browser/BrowserView.h"
 #include "browser/PageRecovery.h"
 #include "BrowserEnvironment.h"
+#include "EnvironmentSkip.h"
 #include "LogCapture.h"
 #include "mainframe/MainForm.h"
 #include "mainframe/PageShower.h"
@@ -74,6 +75,14 @@ QStringList pageRequests(test::DemoService &service)
     return paths;
 }
 
+// The retries the recovery said it made while log listened; of one page, if given.
+QStringList retriesLogged(const test::LogCapture &log, const QString &page = QString())
+{
+    const QStringList all =
+        log.texts(QStringLiteral("kelvo.browser")).filter(QStringLiteral("trying "));
+    return page.isEmpty() ? all : all.filter(QLatin1Char('/') + page + QLatin1Char(' '));
+}
+
 bool startAt(test::DemoService &service, const QString &root)
 {
     return service.start({.extraArguments = {QStringLiteral("--port"),
@@ -98,6 +107,31 @@ QVariant evaluate(BrowserView *view, const QString &script)
     return result->value();
 }
 
+// What alone may bring the views back.
+enum class Sign
+{
+    Heartbeat,
+    FirstWait,
+    Network,
+    Any, // whichever comes first
+};
+
+// When the user's menu choice comes, against the retry.
+enum class Choice
+{
+    WhileTheRetryWaits,
+    AfterTheRetryStarted,
+    HeadlineAsTheWaitEnds, // a headline of the strip, the wait ending as the browser takes it
+};
+
+// What brought the page that then stands.
+enum class Brought
+{
+    RetryLink, // the user's 重试
+    MenuChoice,
+    OwnRetry,
+};
+
 QString cssColour(const QColor &colour)
 {
     return QStringLiteral("rgb(%1, %2, %3)")
@@ -107,6 +141,10 @@ QString cssColour(const QColor &colour)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Sign)
+Q_DECLARE_METATYPE(Choice)
+Q_DECLARE_METATYPE(Brought)
 
 class TestPageRecovery : public QObject
 {
@@ -174,16 +212,16 @@ MainForm *TestPageRecovery::loadFrame()
 
 void TestPageRecovery::serviceBackBringsBothViewsBack_data()
 {
-    QTest::addColumn<QString>("sign"); // what alone may bring the views back
-    QTest::newRow("the heartbeat answers") << "heartbeat";
-    QTest::newRow("the first wait is over") << "wait";
-    QTest::newRow("the network is reachable again") << "network";
-    QTest::newRow("whichever comes first") << "any";
+    QTest::addColumn<Sign>("sign");
+    QTest::newRow("the heartbeat answers") << Sign::Heartbeat;
+    QTest::newRow("the first wait is over") << Sign::FirstWait;
+    QTest::newRow("the network is reachable again") << Sign::Network;
+    QTest::newRow("whichever comes first") << Sign::Any;
 }
 
 void TestPageRecovery::serviceBackBringsBothViewsBack()
 {
-    QFETCH(QString, sign);
+    QFETCH(Sign, sign);
     test::DemoService first;
     QVERIFY(first.start());
     const QString root = first.baseUrl();
@@ -193,11 +231,11 @@ void TestPageRecovery::serviceBackBringsBothViewsBack()
 
     MainForm *form = loadFrame();
     test::HeldRecovery held;
-    if (sign == QLatin1String("heartbeat"))
+    if (sign == Sign::Heartbeat)
         held = test::holdRecovery(form, false);
-    else if (sign == QLatin1String("network"))
+    else if (sign == Sign::Network)
         held = test::holdRecovery(form, true);
-    else if (sign == QLatin1String("wait"))
+    else if (sign == Sign::FirstWait)
         form->webForm()->setHeartbeatInterval(0);
     BrowserView *content = form->webForm()->browser();
     BrowserView *strip = form->newsStrip();
@@ -217,7 +255,7 @@ void TestPageRecovery::serviceBackBringsBothViewsBack()
     *moment = moment->addSecs(7);
     test::DemoService again;
     QVERIFY(startAt(again, root));
-    if (sign == QLatin1String("network")) {
+    if (sign == Sign::Network) {
         for (PageRecovery *recovery : {form->contentRecovery(), form->newsStripRecovery()}) {
             recovery->setNetworkOnline(false);
             recovery->setNetworkOnline(true);
@@ -364,7 +402,7 @@ void TestPageRecovery::answeringServiceBringsOneRetryUntilItFallsSilent()
 void TestPageRecovery::minimizedFrameWaitsUntilShown()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("the offscreen platform cannot minimize");
+        KELVO_SKIP_ENV("the offscreen platform cannot minimize");
     const QString root = test::closedLoopbackRoot();
     m_fixture.context.setServiceRoot(root);
     MainForm *form = loadFrame();
@@ -378,7 +416,9 @@ void TestPageRecovery::minimizedFrameWaitsUntilShown()
     form->showMinimized();
     QTRY_VERIFY_WITH_TIMEOUT(form->windowState() & Qt::WindowMinimized, 5000);
 
-    // The service is back, and every sign of it comes while the frame is minimized.
+    // The service is back, and every sign of it comes while the frame is minimized. Each sign
+    // is taken in its own turn: a retry it brought would be in the log at once.
+    test::LogCapture log;
     test::DemoService service;
     QVERIFY(startAt(service, root));
     held.content->elapse();
@@ -390,11 +430,13 @@ void TestPageRecovery::minimizedFrameWaitsUntilShown()
     }
     QTest::qWait(1500);
     QVERIFY(form->windowState() & Qt::WindowMinimized);
+    QVERIFY2(retriesLogged(log).isEmpty(), qPrintable(retriesLogged(log).join(QLatin1Char('\n'))));
     QCOMPARE(pageRequests(service), QStringList());
     QVERIFY(showsNotice(content, Texts::MsgUnreachable));
     QVERIFY(showsNotice(strip, Texts::MsgUnreachable));
 
     // Shown again: one retry in each view, and no more after it.
+    log.clear();
     form->showNormal();
     QTRY_VERIFY_WITH_TIMEOUT(showsServicePage(content, QStringLiteral("zaobao.asp")) &&
                                  showsServicePage(strip, QStringLiteral("SmallNews.asp")),
@@ -403,6 +445,8 @@ void TestPageRecovery::minimizedFrameWaitsUntilShown()
     held.newsStrip->elapse();
     QVERIFY(heartbeatAnswered(form->webForm()));
     QTest::qWait(500);
+    QVERIFY2(retriesLogged(log).size() == 2,
+             qPrintable(retriesLogged(log).join(QLatin1Char('\n'))));
     QCOMPARE(pageRequests(service),
              (QStringList{QStringLiteral("SmallNews.asp"), QStringLiteral("zaobao.asp")}));
 }
@@ -455,20 +499,18 @@ void TestPageRecovery::rendererKilledAgainRecoversAgain()
 
 void TestPageRecovery::menuChoiceWinsOverRetry_data()
 {
-    QTest::addColumn<QString>("when"); // the choice against the retry
+    QTest::addColumn<Choice>("when");
     QTest::addColumn<QString>("path"); // of the page chosen
-    QTest::newRow("the retry waits") << "waits"
-                                     << "liegu.asp";
-    QTest::newRow("the retry has started") << "started"
-                                           << "liegu.asp";
+    QTest::newRow("the retry waits") << Choice::WhileTheRetryWaits << "liegu.asp";
+    QTest::newRow("the retry has started") << Choice::AfterTheRetryStarted << "liegu.asp";
     // A headline of the strip opens in the content view; the wait ends as the browser takes it.
-    QTest::newRow("a headline, the wait ends meanwhile") << "headline"
-                                                         << "helps.asp";
+    QTest::newRow("a headline, the wait ends meanwhile")
+        << Choice::HeadlineAsTheWaitEnds << "helps.asp";
 }
 
 void TestPageRecovery::menuChoiceWinsOverRetry()
 {
-    QFETCH(QString, when);
+    QFETCH(Choice, when);
     QFETCH(QString, path);
     const QString root = test::closedLoopbackRoot();
     m_fixture.context.setServiceRoot(root);
@@ -481,10 +523,10 @@ void TestPageRecovery::menuChoiceWinsOverRetry()
     QVERIFY(startAt(service, root));
 
     QObject watching;
-    if (when == QLatin1String("started")) {
+    if (when == Choice::AfterTheRetryStarted) {
         QVERIFY(held.content->elapse());
         form->showCataloguePage(MenuItem::YuJin);
-    } else if (when == QLatin1String("waits")) {
+    } else if (when == Choice::WhileTheRetryWaits) {
         // The wait ends in the same turn as the choice, before the browser has reported it.
         form->showCataloguePage(MenuItem::YuJin);
         held.content->elapse();
@@ -494,30 +536,33 @@ void TestPageRecovery::menuChoiceWinsOverRetry()
         content->page()->load(QUrl(root + QStringLiteral("helps.asp?t=news")));
     }
     QTRY_VERIFY_WITH_TIMEOUT(showsServicePage(content, path), 15000);
+    // The signs after the choice bring the content view no retry, of the failed page or the
+    // chosen one: one would be in the log at once. The strip, still on its notice, may retry.
+    test::LogCapture log;
     QVERIFY(heartbeatAnswered(form->webForm()));
     held.content->elapse();
     QTest::qWait(500);
+    const QStringList contentRetries =
+        retriesLogged(log, QStringLiteral("zaobao.asp")) + retriesLogged(log, path);
+    QVERIFY2(contentRetries.isEmpty(), qPrintable(contentRetries.join(QLatin1Char('\n'))));
     QCOMPARE(content->url().path(), QLatin1Char('/') + path);
     QCOMPARE(loggedRequests(service, path).size(), 1);
     QVERIFY(loggedRequests(service, "zaobao.asp").size() <=
-            (when == QLatin1String("started") ? 1 : 0));
+            (when == Choice::AfterTheRetryStarted ? 1 : 0));
 }
 
 void TestPageRecovery::loadedPageIsNeverReplaced_data()
 {
-    QTest::addColumn<QString>("how"); // what brought the page
+    QTest::addColumn<Brought>("how");
     QTest::addColumn<QString>("path");
-    QTest::newRow("the user's 重试") << "link"
-                                     << "zaobao.asp";
-    QTest::newRow("a menu choice") << "menu"
-                                   << "liegu.asp";
-    QTest::newRow("its own retry") << "recovery"
-                                   << "zaobao.asp";
+    QTest::newRow("the user's 重试") << Brought::RetryLink << "zaobao.asp";
+    QTest::newRow("a menu choice") << Brought::MenuChoice << "liegu.asp";
+    QTest::newRow("its own retry") << Brought::OwnRetry << "zaobao.asp";
 }
 
 void TestPageRecovery::loadedPageIsNeverReplaced()
 {
-    QFETCH(QString, how);
+    QFETCH(Brought, how);
     QFETCH(QString, path);
     const QString root = test::closedLoopbackRoot();
     m_fixture.context.setServiceRoot(root);
@@ -529,15 +574,21 @@ void TestPageRecovery::loadedPageIsNeverReplaced()
     QTRY_VERIFY_WITH_TIMEOUT(showsNotice(strip, Texts::MsgUnreachable), 10000);
     test::DemoService service;
     QVERIFY(startAt(service, root));
-    if (how == QLatin1String("link"))
+    switch (how) {
+    case Brought::RetryLink:
         content->page()->runJavaScript(QStringLiteral("document.querySelector('a').click()"));
-    else if (how == QLatin1String("menu"))
+        break;
+    case Brought::MenuChoice:
         form->showCataloguePage(MenuItem::YuJin);
-    else
+        break;
+    case Brought::OwnRetry:
         QVERIFY(held.content->elapse());
+        break;
+    }
     QTRY_VERIFY_WITH_TIMEOUT(showsServicePage(content, path), 15000);
     const QUrl shown = content->url();
     service.clearLog();
+    test::LogCapture log;
 
     // Every sign afterwards: the view's wait, the heartbeat, the network, the frame hidden
     // and shown again. The strip, still on its notice, comes back; the page stays.
@@ -555,6 +606,10 @@ void TestPageRecovery::loadedPageIsNeverReplaced()
     held.content->elapse();
     QTRY_VERIFY_WITH_TIMEOUT(showsServicePage(strip, QStringLiteral("SmallNews.asp")), 15000);
     QTest::qWait(500);
+    // The strip's retry alone: one for the content view would be in the log at once.
+    const QStringList retries = retriesLogged(log);
+    QVERIFY2(retries.size() == 1 && retries.first().contains(QStringLiteral("SmallNews.asp")),
+             qPrintable(retries.join(QLatin1Char('\n'))));
     QCOMPARE(content->url(), shown);
     QCOMPARE(pageRequests(service), QStringList{QStringLiteral("SmallNews.asp")});
 }

@@ -9,7 +9,9 @@
 // it still waits for its quit notice. A copy refused beside a running one sends no sign-in, so
 // the running copy keeps its session at the service.
 #include "DemoService.h"
+#include "EnvironmentSkip.h"
 #include "net/Gbk.h"
+#include "ProcessTree.h"
 #include "ScriptedHttpServer.h"
 #include "service/Texts.h"
 #include "signin/SignInLayout.h"
@@ -30,47 +32,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using kelvo::test::commandLine;
+using kelvo::test::hasEnded;
+using kelvo::test::openFiles;
+using kelvo::test::processTree;
+using kelvo::test::rendererRunning;
+
 namespace {
-
-// pid (comm) state ppid …
-qint64 parentOf(const QString &pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return rest.size() > 1 ? rest.at(1).toLongLong() : -1;
-}
-
-// The process and all its descendants (the browser's zygotes and their renderers).
-QStringList processTree(qint64 root)
-{
-    QStringList tree{QString::number(root)};
-    const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const QString &pid : all) {
-            if (tree.contains(pid) || pid.toLongLong() <= 0)
-                continue;
-            if (tree.contains(QString::number(parentOf(pid)))) {
-                tree << pid;
-                grew = true;
-            }
-        }
-    }
-    return tree;
-}
-
-// A process that has ended but was not reaped yet (this machine's first process may be slow to).
-bool ended(const QString &pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
-}
 
 // The first visible window of a process, through the window manager's tools.
 QString windowOf(qint64 pid)
@@ -84,30 +52,15 @@ QString windowOf(qint64 pid)
     return QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
 }
 
-QString commandLine(const QString &pid)
-{
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    return cmdline.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(cmdline.readAll())
-                                             : QString();
-}
-
-bool rendererRunning(qint64 root)
-{
-    for (const QString &pid : processTree(root)) {
-        if (commandLine(pid).contains(QLatin1String("--type=renderer")))
-            return true;
-    }
-    return false;
-}
-
 // What runs under root, for a failure's message.
 QByteArray describeTree(const QProcess &copy)
 {
     QStringList lines{QStringLiteral("state %1").arg(int(copy.state()))};
     if (copy.state() != QProcess::Running)
         return lines.first().toLocal8Bit();
-    for (const QString &pid : processTree(copy.processId()))
-        lines << pid + QLatin1Char(' ') + commandLine(pid).left(100).replace(QChar(0), QChar(' '));
+    for (const qint64 pid : processTree(copy.processId()))
+        lines << QString::number(pid) + QLatin1Char(' ') +
+                     commandLine(pid).left(100).replace(QChar(0), QChar(' '));
     return lines.join(QLatin1Char('\n')).toLocal8Bit();
 }
 
@@ -302,7 +255,26 @@ QString boxOf(qint64 pid, const QString &caption)
     return QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
 }
 
+// What of another instance runs when this one starts.
+enum class Running
+{
+    Nothing,
+    MainFrame,
+    SignInWindow,
+};
+
+// How the closed instance's quit notice goes.
+enum class Notice
+{
+    Answered,
+    Slow,
+    Unreachable,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Running)
+Q_DECLARE_METATYPE(Notice)
 
 class TestSecondCopy : public QObject
 {
@@ -348,7 +320,7 @@ private:
 void TestSecondCopy::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs the test session's display");
+        KELVO_SKIP_ENV("needs the test session's display");
     m_closedRoot = kelvo::test::closedLoopbackRoot();
 }
 
@@ -415,13 +387,11 @@ QStringList TestSecondCopy::profileFilesOpen(const QProcess &copy) const
     QStringList open;
     if (copy.state() != QProcess::Running)
         return open; // an ended copy holds nothing (and has no process id to look at)
-    for (const QString &pid : processTree(copy.processId())) {
-        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-        for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
-            const QString target = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
+    for (const qint64 pid : processTree(copy.processId())) {
+        for (const QString &file : openFiles(pid)) {
             // The storage folder and the cache folder beside it ("browser-cache").
-            if (target.startsWith(profile))
-                open << target;
+            if (file.startsWith(profile))
+                open << file;
         }
     }
     open.removeDuplicates();
@@ -496,23 +466,23 @@ QString TestSecondCopy::startSignedIn(QProcess &copy, const QString &root,
 
 void TestSecondCopy::warmUpKeepsOffAnotherCopysProfile_data()
 {
-    QTest::addColumn<QString>("running");
+    QTest::addColumn<Running>("running");
     QTest::addColumn<bool>("warmsProfile");
     // Today's speed: alone, the warm-up opens the profile that the main frame will use.
-    QTest::newRow("no other copy") << "none" << true;
-    QTest::newRow("another copy's main frame") << "frame" << false;
-    QTest::newRow("another copy at its sign-in window") << "signin" << false;
+    QTest::newRow("no other copy") << Running::Nothing << true;
+    QTest::newRow("another copy's main frame") << Running::MainFrame << false;
+    QTest::newRow("another copy at its sign-in window") << Running::SignInWindow << false;
 }
 
 void TestSecondCopy::warmUpKeepsOffAnotherCopysProfile()
 {
-    QFETCH(QString, running);
+    QFETCH(Running, running);
     QFETCH(bool, warmsProfile);
-    if (running == QLatin1String("frame")) {
+    if (running == Running::MainFrame) {
         auto *first = m_copies.emplace_back(new QProcess);
         QVERIFY(startMainFrame(*first));
         QTRY_VERIFY_WITH_TIMEOUT(!profileFilesOpen(*first).isEmpty(), 20000);
-    } else if (running == QLatin1String("signin")) {
+    } else if (running == Running::SignInWindow) {
         auto *first = m_copies.emplace_back(new QProcess);
         startSignInWindow(*first);
         QTRY_VERIFY_WITH_TIMEOUT(!profileFilesOpen(*first).isEmpty(), 20000);
@@ -582,7 +552,7 @@ void TestSecondCopy::programSignedInBesideAWarmCopyShowsItsFrame()
 {
     for (const char *tool : {"xdotool", "wmctrl"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP("needs the test session's window tools");
+            KELVO_SKIP_ENV("needs the test session's window tools");
     }
     PageService service;
     QVERIFY(service.listen());
@@ -615,7 +585,7 @@ void TestSecondCopy::signInWindowClosedBesideTheHiddenFrame()
 {
     for (const char *tool : {"xdotool", "wmctrl"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP("needs the test session's window tools");
+            KELVO_SKIP_ENV("needs the test session's window tools");
     }
     kelvo::test::DemoService service;
     QVERIFY(service.start());
@@ -631,7 +601,7 @@ void TestSecondCopy::signInWindowClosedBesideTheHiddenFrame()
     QTest::qWait(2000);
     QString window;
     QTRY_VERIFY_WITH_TIMEOUT(!(window = windowOf(copy->processId())).isEmpty(), 10000);
-    const QStringList tree = processTree(copy->processId());
+    const QList<qint64> tree = processTree(copy->processId());
 
     // The close box, as the window manager sends it.
     QProcess::execute(QStringLiteral("wmctrl"),
@@ -640,9 +610,10 @@ void TestSecondCopy::signInWindowClosedBesideTheHiddenFrame()
     QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
     QCOMPARE(copy->exitCode(), 0);
     // The browser's helpers end with it.
-    for (const QString &pid : tree)
-        QTRY_VERIFY2_WITH_TIMEOUT(ended(pid), qPrintable(pid + QLatin1Char(' ') + commandLine(pid)),
-                                  5000);
+    for (const qint64 pid : tree)
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            hasEnded(pid), qPrintable(QString::number(pid) + QLatin1Char(' ') + commandLine(pid)),
+            5000);
     // Nobody signed in: no quit notice, nor anything else.
     QTest::qWait(500);
     QVERIFY2(service.log().isEmpty(), qPrintable(service.log().join(QLatin1Char('\n'))));
@@ -650,24 +621,24 @@ void TestSecondCopy::signInWindowClosedBesideTheHiddenFrame()
 
 void TestSecondCopy::copyStartedWhileTheClosedOneWaitsForItsNotice_data()
 {
-    QTest::addColumn<QString>("notice");
-    QTest::newRow("answered") << "answered";
-    QTest::newRow("slow") << "slow";
-    QTest::newRow("unreachable") << "unreachable";
+    QTest::addColumn<Notice>("notice");
+    QTest::newRow("answered") << Notice::Answered;
+    QTest::newRow("slow") << Notice::Slow;
+    QTest::newRow("unreachable") << Notice::Unreachable;
 }
 
 void TestSecondCopy::copyStartedWhileTheClosedOneWaitsForItsNotice()
 {
-    QFETCH(QString, notice);
+    QFETCH(Notice, notice);
     for (const char *tool : {"xdotool", "wmctrl"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP("needs the test session's window tools");
+            KELVO_SKIP_ENV("needs the test session's window tools");
     }
     constexpr int SlowMs = 30000;
     PageService first;
     PageService second;
     QVERIFY(first.listen() && second.listen());
-    if (notice == QLatin1String("slow"))
+    if (notice == Notice::Slow)
         first.setQuitDelayMs(SlowMs);
 
     auto *closing = m_copies.emplace_back(new QProcess);
@@ -675,7 +646,7 @@ void TestSecondCopy::copyStartedWhileTheClosedOneWaitsForItsNotice()
     QVERIFY2(!closingFrame.isEmpty(), qPrintable(first.log().join(QLatin1Char('\n'))));
     QTRY_VERIFY_WITH_TIMEOUT(!first.requests(QStringLiteral("zaobao.asp")).isEmpty(), 10000);
     QVERIFY(first.requests(QStringLiteral("quit.asp")).isEmpty());
-    if (notice == QLatin1String("unreachable"))
+    if (notice == Notice::Unreachable)
         first.close();
 
     // The user closes the frame and starts the client again at once.
@@ -704,7 +675,7 @@ void TestSecondCopy::copyStartedWhileTheClosedOneWaitsForItsNotice()
     watch.stop();
     QVERIFY2(bothOpen.isEmpty(), qPrintable(bothOpen.join(QLatin1Char('\n'))));
     QVERIFY2(closingFiles.isEmpty(), qPrintable(closingFiles.join(QLatin1Char('\n'))));
-    if (notice == QLatin1String("slow")) // it opened while the closed copy still waited
+    if (notice == Notice::Slow) // it opened while the closed copy still waited
         QVERIFY2(closingRan && sinceClose.elapsed() < SlowMs,
                  qPrintable(QString::number(sinceClose.elapsed())));
 
@@ -714,11 +685,11 @@ void TestSecondCopy::copyStartedWhileTheClosedOneWaitsForItsNotice()
                               SlowMs + 20000);
     QCOMPARE(closing->exitStatus(), QProcess::NormalExit);
     QCOMPARE(closing->exitCode(), 0);
-    if (notice == QLatin1String("slow"))
+    if (notice == Notice::Slow)
         QVERIFY2(sinceClose.elapsed() >= SlowMs - 1000,
                  qPrintable(QString::number(sinceClose.elapsed())));
     const QStringList quits = first.requests(QStringLiteral("quit.asp"));
-    if (notice == QLatin1String("unreachable")) {
+    if (notice == Notice::Unreachable) {
         QVERIFY(quits.isEmpty());
     } else {
         QCOMPARE(quits.size(), 1);
@@ -742,7 +713,7 @@ void TestSecondCopy::refusedCopyLeavesTheRunningOnesSession()
 {
     for (const char *tool : {"xdotool", "wmctrl"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP("needs the test session's window tools");
+            KELVO_SKIP_ENV("needs the test session's window tools");
     }
     kelvo::test::DemoService service;
     QVERIFY(service.start(

@@ -29,7 +29,6 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 
-#include <algorithm>
 #include <memory>
 
 using namespace kelvo;
@@ -40,7 +39,36 @@ namespace {
 const QString IeUserAgent7 = StartPageHeaders.mid(QStringLiteral("User-Agent:").size());
 const QString IeUserAgent8 = ZhengceHeaders.mid(QStringLiteral("User-Agent:").size());
 
+// How far the preconnect page had come.
+enum class Preconnect
+{
+    NotStarted,
+    JustStarted,
+    Started,
+    Loaded,
+};
+
+// What answers at the service's address.
+enum class Peer
+{
+    DemoService,
+    ErrorPage,
+    NothingListens,
+};
+
+// What the view was asked to show.
+enum class Shown
+{
+    StartPage,
+    MenuChoice, // a row of the catalogue
+    Address,    // an address of its own
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Preconnect)
+Q_DECLARE_METATYPE(Peer)
+Q_DECLARE_METATYPE(Shown)
 
 class TestWebForm : public QObject
 {
@@ -320,37 +348,37 @@ void TestWebForm::servicePageBindsWhereverThePreconnectPageWas_data()
 {
     // How far the preconnect page of a frame made during the warm-up had come when the user's
     // "ok" asked for the start page.
-    QTest::addColumn<QString>("preconnect");
-    QTest::newRow("not started") << "not started";
+    QTest::addColumn<Preconnect>("preconnect");
+    QTest::newRow("not started") << Preconnect::NotStarted;
     // In the turn after its start: it has not loaded yet, so the page asked for supersedes it
     // within the same load, which reports no start of its own.
-    QTest::newRow("just started") << "just started";
-    QTest::newRow("started") << "started";
-    QTest::newRow("loaded") << "loaded";
+    QTest::newRow("just started") << Preconnect::JustStarted;
+    QTest::newRow("started") << Preconnect::Started;
+    QTest::newRow("loaded") << Preconnect::Loaded;
 }
 
 void TestWebForm::servicePageBindsWhereverThePreconnectPageWas()
 {
-    QFETCH(QString, preconnect);
+    QFETCH(Preconnect, preconnect);
     WebForm *view = newView();
     BrowserView *browser = view->browser();
     QSignalSpy started(browser, &QWebEngineView::loadStarted);
     QSignalSpy finished(browser, &QWebEngineView::loadFinished);
     const QString page = m_fixture.service.baseUrl() + QStringLiteral("helps.asp");
-    if (preconnect == QLatin1String("just started")) {
+    if (preconnect == Preconnect::JustStarted) {
         connect(
             browser, &QWebEngineView::loadStarted, view, [view, page] { view->navigate(page); },
             Qt::ConnectionType(Qt::SingleShotConnection | Qt::QueuedConnection));
     }
     view->preconnect(m_fixture.service.baseUrl());
-    if (preconnect == QLatin1String("started"))
+    if (preconnect == Preconnect::Started)
         QTRY_VERIFY(started.count() > 0);
-    if (preconnect == QLatin1String("loaded")) {
+    if (preconnect == Preconnect::Loaded) {
         QTRY_VERIFY(finished.count() > 0);
         QTest::qWait(200);
         QVERIFY(!view->documentBound()); // the preconnect page binds nothing
     }
-    if (preconnect != QLatin1String("just started"))
+    if (preconnect != Preconnect::JustStarted)
         view->navigate(page);
     QTRY_VERIFY_WITH_TIMEOUT(view->documentBound(), 10000);
     QCOMPARE(browser->url(), QUrl(page));
@@ -417,26 +445,31 @@ void TestWebForm::heartbeatKeepsWindowResponsiveWhenServiceHangs()
 
 void TestWebForm::heartbeatAnsweredOnlyWhenTheServiceAnswers_data()
 {
-    QTest::addColumn<QString>("service"); // "demo", "error page" or "closed"
+    QTest::addColumn<Peer>("service");
     QTest::addColumn<bool>("answered");
-    QTest::newRow("the service answers") << "demo" << true;
+    QTest::newRow("the service answers") << Peer::DemoService << true;
     // Any answer counts, even a page of an error: the service is there.
-    QTest::newRow("an error page") << "error page" << true;
-    QTest::newRow("nothing listens") << "closed" << false;
+    QTest::newRow("an error page") << Peer::ErrorPage << true;
+    QTest::newRow("nothing listens") << Peer::NothingListens << false;
 }
 
 void TestWebForm::heartbeatAnsweredOnlyWhenTheServiceAnswers()
 {
-    QFETCH(QString, service);
+    QFETCH(Peer, service);
     QFETCH(bool, answered);
     test::ScriptedHttpServer scripted;
     QVERIFY(scripted.listen());
-    if (service == QLatin1String("demo"))
+    switch (service) {
+    case Peer::DemoService:
         m_fixture.context.setServiceRoot(m_fixture.service.baseUrl());
-    else if (service == QLatin1String("closed"))
+        break;
+    case Peer::NothingListens:
         m_fixture.context.setServiceRoot(test::closedLoopbackRoot());
-    else
+        break;
+    case Peer::ErrorPage:
         m_fixture.context.setServiceRoot(scripted.baseUrl());
+        break;
+    }
     scripted.setResponse("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\n\r\nerror");
 
     QPointer<WebForm> view = newView();
@@ -502,30 +535,32 @@ void TestWebForm::unreachableServiceShowsNoticeAndNextChoiceRetries()
 
 void TestWebForm::retryShowsTheFailedPageAfresh_data()
 {
-    QTest::addColumn<QString>("page"); // a menu item, the start page, or an address of its own
+    QTest::addColumn<Shown>("page");
+    QTest::addColumn<MenuItem>("item"); // the row's, for a row of the catalogue
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("userAgent"); // empty: the browser's own
     QTest::addColumn<bool>("byKey");        // F5 rather than the notice's link
-    QTest::newRow("start page, link") << "start"
-                                      << "zaobao.asp" << IeUserAgent7 << false;
-    QTest::newRow("start page, F5") << "start"
-                                    << "zaobao.asp" << IeUserAgent7 << true;
-    QTest::newRow("zhengce, link") << "zhengce"
-                                   << "zaobao.asp" << IeUserAgent8 << false;
-    QTest::newRow("zhengce, F5") << "zhengce"
-                                 << "zaobao.asp" << IeUserAgent8 << true;
-    QTest::newRow("Zhanji, link") << "Zhanji"
-                                  << "zhanji.asp" << QString() << false;
+    QTest::newRow("start page, link")
+        << Shown::StartPage << MenuItem::zhengce << "zaobao.asp" << IeUserAgent7 << false;
+    QTest::newRow("start page, F5")
+        << Shown::StartPage << MenuItem::zhengce << "zaobao.asp" << IeUserAgent7 << true;
+    QTest::newRow("zhengce, link")
+        << Shown::MenuChoice << MenuItem::zhengce << "zaobao.asp" << IeUserAgent8 << false;
+    QTest::newRow("zhengce, F5") << Shown::MenuChoice << MenuItem::zhengce << "zaobao.asp"
+                                 << IeUserAgent8 << true;
+    QTest::newRow("Zhanji, link") << Shown::MenuChoice << MenuItem::Zhanji << "zhanji.asp"
+                                  << QString() << false;
     // No row of the catalogue (a page's link, say): tried again as it was.
-    QTest::newRow("an address, link") << "address"
-                                      << "helps.asp" << QString() << false;
-    QTest::newRow("an address, F5") << "address"
-                                    << "helps.asp" << QString() << true;
+    QTest::newRow("an address, link")
+        << Shown::Address << MenuItem::zhengce << "helps.asp" << QString() << false;
+    QTest::newRow("an address, F5")
+        << Shown::Address << MenuItem::zhengce << "helps.asp" << QString() << true;
 }
 
 void TestWebForm::retryShowsTheFailedPageAfresh()
 {
-    QFETCH(QString, page);
+    QFETCH(Shown, page);
+    QFETCH(MenuItem, item);
     QFETCH(QString, path);
     QFETCH(QString, userAgent);
     QFETCH(bool, byKey);
@@ -537,16 +572,16 @@ void TestWebForm::retryShowsTheFailedPageAfresh()
 
     WebForm *view = newView();
     BrowserView *browser = view->browser();
-    if (page == QLatin1String("start")) {
+    switch (page) {
+    case Shown::StartPage:
         view->showStartPage();
-    } else if (page == QLatin1String("address")) {
+        break;
+    case Shown::Address:
         view->navigate(StampedAddress(m_fixture.context, path));
-    } else {
-        const QList<CatalogueRow> &rows = PageCatalogue::menuRows();
-        const auto row = std::find_if(rows.begin(), rows.end(),
-                                      [&](const CatalogueRow &r) { return r.item == page; });
-        QVERIFY(row != rows.end());
-        view->showCataloguePage(static_cast<MenuItem>(row - rows.begin()));
+        break;
+    case Shown::MenuChoice:
+        view->showCataloguePage(item);
+        break;
     }
     const QUrl asked(StampedAddress(m_fixture.context, path));
     QTRY_COMPARE_WITH_TIMEOUT(browser->browserPage()->failedUrl(), asked, 10000);
@@ -560,9 +595,8 @@ void TestWebForm::retryShowsTheFailedPageAfresh()
          .extraArguments = {QStringLiteral("--port"), QString::number(QUrl(root).port())}}));
     QCOMPARE(service.baseUrl(), root);
     *moment = moment->addSecs(7);
-    const QUrl fresh(page == QLatin1String("address") ? asked
-                                                      : StampedAddress(m_fixture.context, path));
-    QVERIFY(page == QLatin1String("address") || fresh != asked);
+    const QUrl fresh(page == Shown::Address ? asked : StampedAddress(m_fixture.context, path));
+    QVERIFY(page == Shown::Address || fresh != asked);
     if (byKey) {
         QApplication::setActiveWindow(m_window);
         browser->setFocus();
