@@ -299,6 +299,15 @@ PageDialogAnswer BrowserPage::pageDialog(PageDialogKind kind, const QString &tex
     return answer;
 }
 
+bool BrowserPage::showPageBox(const std::function<void()> &show)
+{
+    if (!m_dialogs.mayShow())
+        return false;
+    show();
+    m_dialogs.answered();
+    return true;
+}
+
 void BrowserPage::javaScriptAlert(const QUrl &, const QString &msg)
 {
     pageDialog(PageDialogKind::Alert, msg, {});
