@@ -9,6 +9,7 @@
 #include "browser/BrowserProfile.h"
 #include "browser/BrowserView.h"
 #include "browser/PageRecovery.h"
+#include "browser/PageRequestWatch.h"
 #include "lock/SingleInstanceLock.h"
 #include "MessagePresenter.h"
 #include "net/TransferControl.h"
@@ -38,6 +39,8 @@ namespace {
 constexpr double NewsPanelHeight = 495;
 constexpr double StatusStripHeight = 30;
 constexpr double NewsStripDesignWidth = 18630;
+// How long a loaded frame waits at most for its pages' requests before it shows all the same.
+constexpr int RequestsSentWaitMs = 250;
 
 void fill(QWidget *panel, QPalette::ColorRole role)
 {
@@ -125,12 +128,24 @@ MainForm::LoadResult MainForm::takeName()
 
 MainForm::LoadResult MainForm::load()
 {
+    return load(false, {});
+}
+
+MainForm::LoadResult MainForm::loadAndShow(std::function<void()> shown)
+{
+    return load(true, std::move(shown));
+}
+
+MainForm::LoadResult MainForm::load(bool showWhenSent, std::function<void()> shown)
+{
     if (takeName() == LoadResult::AnotherCopyRuns)
         return LoadResult::AnotherCopyRuns;
 
     m_loaded = true;
     BrowserProfile &profile = m_engine.profile();
     prepare(profile, false);
+    if (showWhenSent)
+        showOnceRequestsSent(std::move(shown));
     // The service's pages fetch their icons as any page does.
     m_webForm->browser()->settings()->resetAttribute(QWebEngineSettings::AutoLoadIconsForPage);
     m_webForm->setHeartbeatInterval(10000);
@@ -146,6 +161,24 @@ MainForm::LoadResult MainForm::load()
     // After the pages have started: the system's network information may take a moment.
     QTimer::singleShot(0, this, &MainForm::watchNetwork);
     return LoadResult::Loaded;
+}
+
+void MainForm::showOnceRequestsSent(std::function<void()> shown)
+{
+    // Nothing ends the program for want of a window meanwhile.
+    auto waiting = std::make_shared<QEventLoopLocker>();
+    PageRequestWatch::watch(
+        {m_webForm->browser()->page(), m_newsStrip->page()}, RequestsSentWaitMs, this,
+        [this, waiting, shown = std::move(shown)](PageRequestWatch::Outcome outcome) {
+            if (outcome == PageRequestWatch::Outcome::TimedOut)
+                qCDebug(lcBrowser) << "the pages have sent no request within" << RequestsSentWaitMs
+                                   << "ms; the frame shows all the same";
+            if (m_unloading)
+                return;
+            show();
+            if (shown)
+                shown();
+        });
 }
 
 void MainForm::prepare(BrowserProfile &profile, bool warm)
@@ -179,6 +212,10 @@ void MainForm::prepare(BrowserProfile &profile, bool warm)
                                                        false);
         m_webForm->preconnect(m_context.serviceRoot());
         m_newsStrip->setHtml(QString());
+        // Out of sight, while the user types: the frame's window and its widgets' polish, so
+        // that after "ok" the frame only has to be mapped.
+        ensurePolished();
+        winId();
     }
 }
 
