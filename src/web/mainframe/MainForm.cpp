@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QEventLoopLocker>
 #include <QFrame>
 #include <QMdiArea>
@@ -39,8 +40,9 @@ namespace {
 constexpr double NewsPanelHeight = 495;
 constexpr double StatusStripHeight = 30;
 constexpr double NewsStripDesignWidth = 18630;
-// How long a loaded frame waits at most for its pages' requests before it shows all the same.
-constexpr int RequestsSentWaitMs = 250;
+// How long a loaded frame waits at most for its pages' requests and the start page's answer
+// before it shows all the same.
+constexpr int ShowWaitMs = 250;
 
 void fill(QWidget *panel, QPalette::ColorRole role)
 {
@@ -145,7 +147,7 @@ MainForm::LoadResult MainForm::load(bool showWhenSent, std::function<void()> sho
     BrowserProfile &profile = m_engine.profile();
     prepare(profile, false);
     if (showWhenSent)
-        showOnceRequestsSent(std::move(shown));
+        showOnceStartPageAnswered(std::move(shown));
     // The service's pages fetch their icons as any page does.
     m_webForm->browser()->settings()->resetAttribute(QWebEngineSettings::AutoLoadIconsForPage);
     m_webForm->setHeartbeatInterval(10000);
@@ -163,22 +165,54 @@ MainForm::LoadResult MainForm::load(bool showWhenSent, std::function<void()> sho
     return LoadResult::Loaded;
 }
 
-void MainForm::showOnceRequestsSent(std::function<void()> shown)
+void MainForm::showOnceStartPageAnswered(std::function<void()> shown)
 {
-    // Nothing ends the program for want of a window meanwhile.
-    auto waiting = std::make_shared<QEventLoopLocker>();
-    PageRequestWatch::watch(
-        {m_webForm->browser()->page(), m_newsStrip->page()}, RequestsSentWaitMs, this,
-        [this, waiting, shown = std::move(shown)](PageRequestWatch::Outcome outcome) {
-            if (outcome == PageRequestWatch::Outcome::TimedOut)
-                qCDebug(lcBrowser) << "the pages have sent no request within" << RequestsSentWaitMs
-                                   << "ms; the frame shows all the same";
-            if (m_unloading)
-                return;
-            show();
-            if (shown)
-                shown();
-        });
+    struct Wait
+    {
+        // Nothing ends the program for want of a window meanwhile.
+        QEventLoopLocker programRuns;
+        QDeadlineTimer deadline{ShowWaitMs};
+        QTimer rest;
+        QMetaObject::Connection answer;
+        bool answered = false;
+        bool done = false;
+        std::function<void()> shown;
+    };
+    auto wait = std::make_shared<Wait>();
+    wait->shown = std::move(shown);
+    QWebEnginePage *startPage = m_webForm->browser()->page();
+    const auto showNow = [this, wait](const char *waitedFor) {
+        if (std::exchange(wait->done, true))
+            return;
+        disconnect(wait->answer);
+        wait->rest.stop();
+        if (waitedFor)
+            qCDebug(lcBrowser) << "no" << waitedFor << "within" << ShowWaitMs
+                               << "ms; the frame shows all the same";
+        if (m_unloading)
+            return;
+        show();
+        if (wait->shown)
+            wait->shown();
+    };
+    // The start page's document replaces the warm page once its answer is in.
+    wait->answer = connect(startPage, &QWebEnginePage::urlChanged, this,
+                           [wait, showNow] { wait->answered = true; });
+    PageRequestWatch::watch({startPage, m_newsStrip->page()}, ShowWaitMs, this,
+                            [this, wait, startPage, showNow](PageRequestWatch::Outcome outcome) {
+                                if (outcome == PageRequestWatch::Outcome::TimedOut)
+                                    return showNow("request of both pages");
+                                if (wait->answered)
+                                    return showNow(nullptr);
+                                disconnect(wait->answer);
+                                wait->answer = connect(startPage, &QWebEnginePage::urlChanged, this,
+                                                       [showNow] { showNow(nullptr); });
+                                wait->rest.setSingleShot(true);
+                                connect(&wait->rest, &QTimer::timeout, this,
+                                        [showNow] { showNow("answer of the start page"); });
+                                wait->rest.start(
+                                    int(qMax<qint64>(0, wait->deadline.remainingTime())));
+                            });
 }
 
 void MainForm::prepare(BrowserProfile &profile, bool warm)

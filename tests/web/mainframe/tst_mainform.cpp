@@ -98,26 +98,31 @@ public:
     }
 };
 
-// What had been sent when a widget was first shown.
+// What had been sent, and what a page showed, when a widget was first shown.
 class ShowWatch final : public QObject
 {
 public:
-    ShowWatch(QWidget *widget, const SentRequests &sent) : m_sent(sent)
+    ShowWatch(QWidget *widget, const SentRequests &sent, QWebEnginePage *page)
+        : m_sent(sent), m_page(page)
     {
         widget->installEventFilter(this);
     }
     std::optional<QStringList> sentAtShow;
+    QString pageAtShow;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && !sentAtShow)
+        if (event->type() == QEvent::Show && !sentAtShow) {
             sentAtShow = m_sent.paths;
+            pageAtShow = m_page->url().path();
+        }
         return false;
     }
 
 private:
     const SentRequests &m_sent;
+    QWebEnginePage *m_page;
 };
 
 } // namespace
@@ -132,7 +137,7 @@ private slots:
     void cleanup();
 
     void loadOpensStartPageAndNewsStrip();
-    void loadAndShowShowsOnceBothRequestsHaveLeft();
+    void loadAndShowShowsOnceTheStartPageIsAnswered();
     void menuBarShowsTheCatalogue();
     void menuItemsShowTheirPages();
     void staysMaximized();
@@ -245,8 +250,9 @@ void TestMainForm::loadOpensStartPageAndNewsStrip()
 }
 
 // After "ok" the frame is mapped and drawn while its pages load: the browser starts both
-// requests in this event loop, so a frame shown first would hold them back until it is drawn.
-void TestMainForm::loadAndShowShowsOnceBothRequestsHaveLeft()
+// requests, and takes in the start page's answer, in this event loop, so a frame shown first
+// would hold them back until it is drawn.
+void TestMainForm::loadAndShowShowsOnceTheStartPageIsAnswered()
 {
     SentRequests sent;
     QWebEngineProfile *profile = m_fixture.engine.profile().profile();
@@ -260,7 +266,7 @@ void TestMainForm::loadAndShowShowsOnceBothRequestsHaveLeft()
     for (QWebEnginePage *page : {form->webForm()->browser()->page(), form->newsStrip()->page()})
         QTRY_VERIFY_WITH_TIMEOUT(!page->url().isEmpty() && !page->isLoading(), 15000);
     sent.paths.clear();
-    ShowWatch watch(form, sent);
+    ShowWatch watch(form, sent, form->webForm()->browser()->page());
     int shownCalls = 0;
     QCOMPARE(form->loadAndShow([&] {
         ++shownCalls;
@@ -270,9 +276,11 @@ void TestMainForm::loadAndShowShowsOnceBothRequestsHaveLeft()
     QVERIFY(!form->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(form->isVisible(), 10000);
     QCOMPARE(shownCalls, 1);
-    // The start page first, then the news strip, both before the frame showed.
+    // The start page first, then the news strip, both before the frame showed; and the start
+    // page's answer had replaced the warm page.
     QCOMPARE(watch.sentAtShow.value_or(QStringList{QStringLiteral("not shown")}),
              (QStringList{QStringLiteral("/zaobao.asp"), QStringLiteral("/SmallNews.asp")}));
+    QCOMPARE(watch.pageAtShow, QStringLiteral("/zaobao.asp"));
     // What the service sees is as after a plain load.
     QVERIFY(m_fixture.service.waitForRequest("zaobao.asp"));
     QVERIFY(m_fixture.service.waitForRequest("SmallNews.asp"));
