@@ -47,6 +47,9 @@ done
 module=$(grep -x '/usr/lib/\(.*/\)\?kelvo/kelvo-mainframe.so' "$scratch/files") ||
     { echo "not installed: the main frame module" >&2; exit 1; }
 echo "main frame module: $module"
+# The keyring library beside the other two, which loads it when a keyring is first asked for.
+grep -qx '/usr/lib/\(.*/\)\?kelvo/libkelvo-keyring.so' "$scratch/files" ||
+    { echo "not installed: the keyring library" >&2; exit 1; }
 if readelf -d "$root/usr/bin/kelvo" | grep -i 'NEEDED.*webengine'; then
     echo "the installed program links Qt WebEngine" >&2
     exit 1

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KeyringService.h"
+#include "seal/KeyringConversation.h"
 
 #include <QObject>
 #include <QString>
@@ -27,18 +28,10 @@ namespace kelvo {
 // the keyring shows is waited for as long as the user takes. Deleting the conversation cancels
 // whatever it waits for and dismisses a prompt on the screen. Secrets travel in the encrypted
 // session wherever the keyring offers one.
-class SealKeyring : public QObject, private keyringservice::PromptListener
+class SealKeyring : public KeyringConversation, private keyringservice::PromptListener
 {
     Q_OBJECT
 public:
-    enum class Answer
-    {
-        Found,    // the key is in out
-        Missing,  // the keyring holds no key of ours
-        Stored,   // the fresh key is in the keyring
-        NoKeyring // none answered, it failed, or its prompt was dismissed
-    };
-
     // Why no keyring can be asked from here at all (not the main thread, Qt's event loop not
     // GLib's, no session bus); empty when one can. Decided at once, without asking anything.
     static QString unreachable();
@@ -50,11 +43,7 @@ public:
     ~SealKeyring() override;
 
     // out and key must stay until finished, or until this is deleted.
-    void start();
-
-signals:
-    // Once, from the event loop; never after the conversation was deleted.
-    void finished(kelvo::SealKeyring::Answer answer);
+    void start() override;
 
 private:
     enum class Task

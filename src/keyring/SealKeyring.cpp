@@ -5,7 +5,8 @@
 
 #include "SealKeyring.h"
 
-#include "KeyringLog.h"
+#include "LibsecretLog.h"
+#include "seal/KeyringLog.h"
 
 #include <sodium.h>
 
