@@ -38,10 +38,11 @@ libraries=$( (exported "$core"; exported "$gui") | sort -u)
 twice=$(comm -12 <(echo "$libraries") <(strong "$module"))
 [[ -z "$twice" ]] || { echo "$twice" | c++filt >&2; fail "the module carries the libraries' code"; }
 # libsecret and what it brings come with the keyring library, loaded when a keyring is first
-# asked for: the program and its two libraries do not need them.
+# asked for, and OpenSSL's libcrypto when the trust store is: the program and its two libraries
+# do not need them.
 for file in "$program" "$core" "$gui"; do
-    if needed "$file" | grep -E 'libsecret|libgio|libgobject'; then
-        fail "$(basename "$file") links libsecret or GIO"
+    if needed "$file" | grep -E 'libsecret|libgio|libgobject|libcrypto\.'; then
+        fail "$(basename "$file") links libsecret, GIO or libcrypto"
     fi
 done
 needed "$keyring" | grep -q libsecret || fail "the keyring library does not link libsecret"
