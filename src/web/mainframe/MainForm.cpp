@@ -244,6 +244,12 @@ void MainForm::prepare(BrowserProfile &profile, bool warm)
         // its icon: a request that nobody made, before anyone has signed in.
         m_webForm->browser()->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage,
                                                        false);
+        // At their places before their first pages: the browser takes a hidden view's size
+        // with its page, and a view resized only when the frame shows would have its first
+        // page laid out at the design size first. The load places them again, as ever.
+        m_webForm->placeContentBrowser(m_webForm->placeContentWindow());
+        m_newsStrip->resize(twips::toPixels(static_cast<float>(twips::screenSize().width())),
+                            m_newsStrip->height());
         m_webForm->preconnect(m_context.serviceRoot());
         // Not at the service's site: the strip's first page of the service then goes to the
         // renderer that shows the content view's (one renderer serves the site), where a page of

@@ -29,6 +29,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 
@@ -69,6 +70,17 @@ bool killRenderer(BrowserView *view)
     return ended.wait(10000) &&
            ended.first().first().value<QWebEnginePage::RenderProcessTerminationStatus>() ==
                QWebEnginePage::KilledTerminationStatus;
+}
+
+// The page's own idea of its width (0 when it does not answer).
+int innerWidth(BrowserView *view)
+{
+    // The answer may come after the wait has given up: it must not land in this frame.
+    auto width = std::make_shared<std::optional<int>>();
+    view->page()->runJavaScript(QStringLiteral("innerWidth"),
+                                [width](const QVariant &value) { *width = value.toInt(); });
+    (void)QTest::qWaitFor([&] { return width->has_value(); }, 5000);
+    return width->value_or(0);
 }
 
 QString pageTitle(BrowserView *view)
@@ -265,6 +277,11 @@ void TestMainForm::loadAndShowShowsOnceTheStartPageIsAnswered()
     form->prepare(m_fixture.engine.profile(), true);
     for (QWebEnginePage *page : {form->webForm()->browser()->page(), form->newsStrip()->page()})
         QTRY_VERIFY_WITH_TIMEOUT(!page->url().isEmpty() && !page->isLoading(), 15000);
+    // The warm page is laid out at the view's place already: the start page's first layout is
+    // at the size it is shown at, not at the design size until the frame shows.
+    const int placedWidth = twips::toPixels(float(twips::screenSize().width()));
+    QCOMPARE(form->webForm()->browser()->width(), placedWidth);
+    QCOMPARE(innerWidth(form->webForm()->browser()), placedWidth);
     sent.paths.clear();
     ShowWatch watch(form, sent, form->webForm()->browser()->page());
     int shownCalls = 0;
