@@ -170,7 +170,7 @@ void MainForm::showOnceStartPageAnswered(std::function<void()> shown)
     struct Wait
     {
         // Nothing ends the program for want of a window meanwhile.
-        QEventLoopLocker programRuns;
+        std::unique_ptr<QEventLoopLocker> programRuns = std::make_unique<QEventLoopLocker>();
         QDeadlineTimer deadline{ShowWaitMs};
         QTimer rest;
         QMetaObject::Connection answer;
@@ -184,20 +184,23 @@ void MainForm::showOnceStartPageAnswered(std::function<void()> shown)
     const auto showNow = [this, wait](const char *waitedFor) {
         if (std::exchange(wait->done, true))
             return;
+        // What holds the wait lets go of it (it goes with the frame at the latest).
         disconnect(wait->answer);
         wait->rest.stop();
+        wait->rest.disconnect();
         if (waitedFor)
             qCDebug(lcBrowser) << "no" << waitedFor << "within" << ShowWaitMs
                                << "ms; the frame shows all the same";
+        const auto programRuns = std::move(wait->programRuns);
         if (m_unloading)
             return;
         show();
-        if (wait->shown)
-            wait->shown();
+        if (const auto shown = std::exchange(wait->shown, {}))
+            shown();
     };
     // The start page's document replaces the warm page once its answer is in.
-    wait->answer = connect(startPage, &QWebEnginePage::urlChanged, this,
-                           [wait, showNow] { wait->answered = true; });
+    wait->answer =
+        connect(startPage, &QWebEnginePage::urlChanged, this, [wait] { wait->answered = true; });
     PageRequestWatch::watch({startPage, m_newsStrip->page()}, ShowWaitMs, this,
                             [this, wait, startPage, showNow](PageRequestWatch::Outcome outcome) {
                                 if (outcome == PageRequestWatch::Outcome::TimedOut)
