@@ -5,7 +5,6 @@
 #include "AppContext.h"
 #include "BrowserLogging.h"
 #include "BrowserProfile.h"
-#include "BrowserSwitches.h"
 #include "ExternalLinks.h"
 #include "lock/SingleInstanceLock.h"
 #include "MessagePresenter.h"
@@ -60,9 +59,8 @@ QStringList openFilesUnder(const QStringList &folders)
 BrowserEngine::BrowserEngine(AppContext &context, QObject *parent)
     : QObject(parent), m_context(context)
 {
-    // Made before the browser's first object: its start is quiet, with our switches.
+    // Made before the browser's first object: its start is quiet.
     quietBrowserStart();
-    startBrowser();
     m_anotherCopyWatch.setInterval(WatchIntervalMs);
     connect(&m_anotherCopyWatch, &QTimer::timeout, this, [this] {
         // Another copy that signs in meanwhile opens the profile in its main frame.

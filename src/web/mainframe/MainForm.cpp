@@ -254,9 +254,6 @@ void MainForm::prepare(BrowserProfile &profile, bool warm)
         m_newsStrip->resize(twips::toPixels(static_cast<float>(twips::screenSize().width())),
                             m_newsStrip->height());
         m_webForm->preconnect(m_context.serviceRoot());
-        // Not at the service's site: the strip's first page of the service then goes to the
-        // renderer that shows the content view's (one renderer serves the site), where a page of
-        // the site loaded here now would have kept a renderer of its own.
         m_newsStrip->setHtml(QString());
         // Out of sight, while the user types: the frame's window and its widgets' polish, so
         // that after "ok" the frame only has to be mapped.

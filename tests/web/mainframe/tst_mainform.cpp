@@ -159,6 +159,7 @@ private slots:
     void closedFrameLeavesTheScreenAtOnce();
     void closedFramesPagesShowNothing();
     void closeWhileAHeartbeatWaits();
+    void stoppedRendererShowsNotice_data();
     void stoppedRendererShowsNotice();
     void newsStripLinksOpenInContentView_data();
     void newsStripLinksOpenInContentView();
@@ -561,11 +562,16 @@ void TestMainForm::closeWhileAHeartbeatWaits()
     QCOMPARE(linesWith(silent.requestLines(), "GET /quit.asp?t="), 1);
 }
 
-// The content view and the news strip show pages of one site, which one renderer serves. When
-// it stops, the strip loads its page again by itself once; the content view shows the notice,
-// whose link brings its page back; a second stop leaves the strip with its notice too.
+void TestMainForm::stoppedRendererShowsNotice_data()
+{
+    QTest::addColumn<bool>("newsStrip");
+    QTest::newRow("content view") << false;
+    QTest::newRow("news strip") << true;
+}
+
 void TestMainForm::stoppedRendererShowsNotice()
 {
+    QFETCH(bool, newsStrip);
     MainForm *form = loadFrame();
     // The notices stay until the user's click.
     test::holdRecovery(form);
@@ -574,56 +580,45 @@ void TestMainForm::stoppedRendererShowsNotice()
     const QString greeting = QStringLiteral("欢迎，") + test::MainFrameFixture::User;
     QVERIFY(test::pageHtmlSoon(content, greeting, 15000));
     QTRY_VERIFY_WITH_TIMEOUT(pageTitle(strip).startsWith(QStringLiteral("滚动资讯")), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(strip->page()->renderProcessPid(),
-                              content->page()->renderProcessPid(), 10000);
-    const QUrl shownContent = content->url();
-    const QUrl shownNews = strip->url();
-    const auto noticeLink = [](const QUrl &shown) {
-        return QStringLiteral("href=\"%1\">%2</a>")
+    QVERIFY(content->page()->renderProcessPid() != strip->page()->renderProcessPid());
+    BrowserView *view = newsStrip ? strip : content;
+    BrowserView *other = newsStrip ? content : strip;
+    const QUrl shown = view->url();
+    const QByteArray path = newsStrip ? "SmallNews.asp" : "zaobao.asp";
+    const QString notice =
+        QStringLiteral("href=\"%1\">%2</a>")
             .arg(shown.toString(QUrl::FullyEncoded).toHtmlEscaped(), Texts::RetryLink);
-    };
 
-    // The first stop: the strip loads its page again by itself, as it was asked for.
-    m_fixture.service.clearLog();
-    QVERIFY(killRenderer(content));
-    QVERIFY(m_fixture.service.waitForRequest("SmallNews.asp"));
-    QCOMPARE(loggedRequests(m_fixture.service, "SmallNews.asp").first().query,
-             shownNews.query(QUrl::FullyEncoded));
-    QTRY_VERIFY_WITH_TIMEOUT(pageTitle(strip).startsWith(QStringLiteral("滚动资讯")), 15000);
-    QVERIFY(!test::pageHtml(strip).contains(Texts::MsgPageStopped));
-    QVERIFY(test::pageHtmlSoon(content, Texts::MsgPageStopped));
-    QVERIFY2(test::pageHtml(content).contains(noticeLink(shownContent)),
-             qPrintable(test::pageHtml(content)));
-    QVERIFY(loggedRequests(m_fixture.service, "zaobao.asp").isEmpty());
+    if (newsStrip) {
+        // The strip loads its page again by itself, once.
+        m_fixture.service.clearLog();
+        QVERIFY(killRenderer(strip));
+        QVERIFY(m_fixture.service.waitForRequest(path));
+        QCOMPARE(loggedRequests(m_fixture.service, path).first().query,
+                 shown.query(QUrl::FullyEncoded));
+        QTRY_VERIFY_WITH_TIMEOUT(pageTitle(strip).startsWith(QStringLiteral("滚动资讯")), 15000);
+        QVERIFY(!test::pageHtml(strip).contains(Texts::MsgPageStopped));
+    }
+    QVERIFY(killRenderer(view));
+    QVERIFY(test::pageHtmlSoon(view, Texts::MsgPageStopped));
+    QVERIFY2(test::pageHtml(view).contains(notice), qPrintable(test::pageHtml(view)));
+    // The other view goes on as it was.
+    QVERIFY(test::pageHtml(other).contains(newsStrip ? greeting : QStringLiteral("演示数据")));
 
     // The notice's link loads the address that was shown, in the same view.
     m_fixture.service.clearLog();
-    content->page()->runJavaScript(QStringLiteral("document.querySelector('a').click()"));
-    QVERIFY(m_fixture.service.waitForRequest("zaobao.asp"));
-    QCOMPARE(loggedRequests(m_fixture.service, "zaobao.asp").first().query,
-             shownContent.query(QUrl::FullyEncoded));
-    QTRY_COMPARE_WITH_TIMEOUT(content->url(), shownContent, 10000);
-    QVERIFY(test::pageHtmlSoon(content, greeting));
-    QVERIFY(!test::pageHtml(content).contains(Texts::MsgPageStopped));
-    QCOMPARE(strip->url().path(), QStringLiteral("/SmallNews.asp"));
-    QTRY_COMPARE_WITH_TIMEOUT(strip->page()->renderProcessPid(),
-                              content->page()->renderProcessPid(), 10000);
-
-    // The second stop: the strip has used its one reload and shows its notice as well, whose
-    // link loads the strip's page again.
-    m_fixture.service.clearLog();
-    QVERIFY(killRenderer(strip));
-    QVERIFY(test::pageHtmlSoon(strip, Texts::MsgPageStopped));
-    QVERIFY2(test::pageHtml(strip).contains(noticeLink(shownNews)),
-             qPrintable(test::pageHtml(strip)));
-    QVERIFY(test::pageHtmlSoon(content, Texts::MsgPageStopped));
-    QVERIFY(loggedRequests(m_fixture.service, "SmallNews.asp").isEmpty());
-    strip->page()->runJavaScript(QStringLiteral("document.querySelector('a').click()"));
-    QVERIFY(m_fixture.service.waitForRequest("SmallNews.asp"));
-    QCOMPARE(loggedRequests(m_fixture.service, "SmallNews.asp").first().query,
-             shownNews.query(QUrl::FullyEncoded));
-    QTRY_VERIFY_WITH_TIMEOUT(pageTitle(strip).startsWith(QStringLiteral("滚动资讯")), 10000);
-    QVERIFY(!test::pageHtml(strip).contains(Texts::MsgPageStopped));
+    view->page()->runJavaScript(QStringLiteral("document.querySelector('a').click()"));
+    QVERIFY(m_fixture.service.waitForRequest(path));
+    QCOMPARE(loggedRequests(m_fixture.service, path).first().query,
+             shown.query(QUrl::FullyEncoded));
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(), shown, 10000);
+    if (newsStrip)
+        QTRY_VERIFY_WITH_TIMEOUT(pageTitle(strip).startsWith(QStringLiteral("滚动资讯")), 10000);
+    else
+        QVERIFY(test::pageHtmlSoon(view, greeting));
+    QVERIFY(!test::pageHtml(view).contains(Texts::MsgPageStopped));
+    QCOMPARE(other->url().path(),
+             QStringLiteral("/") + QString::fromLatin1(newsStrip ? "zaobao.asp" : "SmallNews.asp"));
 }
 
 void TestMainForm::newsStripLinksOpenInContentView_data()
