@@ -28,8 +28,9 @@ thread_local bool t_handled = false;
 // connection ends with the answer: the body's bytes are never taken for a request of their own.
 thread_local bool t_bodyAnnounced = false;
 
-// Set when the current request's header lines could be split more than one way. Where such a
-// request ends is in doubt; it is refused, and nothing after it on the connection is read.
+// Set when the current request's header lines could be split more than one way, or are not
+// all fields. Where such a request ends is in doubt; it is refused, and nothing after it on the
+// connection is read.
 thread_local bool t_linesInDoubt = false;
 thread_local bool t_refused = false;
 
@@ -68,11 +69,13 @@ std::string_view requestTarget(std::string_view headerBlock)
                                                                    : second - first - 1);
 }
 
-GatedServer::GatedServer(const Limits &limits, Hashes hashes)
+GatedServer::GatedServer(const Limits &limits, Hashes hashes, std::string oversizeAnswer)
     : m_limits(limits), m_hashes(std::move(hashes)), m_requests(limits.requestThreads),
       m_hashing(limits.hashingThreads),
-      m_gate({limits.headerTime, limits.keepAlive, limits.headerSize},
-             [this](PendingConnection connection) { dispatch(std::move(connection)); })
+      m_gate(
+          {limits.headerTime, limits.keepAlive, limits.headerSize},
+          [this](PendingConnection connection) { dispatch(std::move(connection)); },
+          std::move(oversizeAnswer))
 {
     new_task_queue = [this]() -> httplib::TaskQueue * {
         return new InlineQueue(*this);
@@ -144,7 +147,8 @@ void GatedServer::serve(PendingConnection connection)
         closeSocket(socket);
         return;
     }
-    t_linesInDoubt = !headerLinesClear(connection.readAhead);
+    t_linesInDoubt =
+        !headerLinesClear(connection.readAhead) || !fieldLinesWellFormed(connection.readAhead);
     // The rest of the request, if any, gets the same time again as its header block had.
     ConnectionStream stream(socket, std::move(connection.readAhead),
                             std::chrono::steady_clock::now() + m_limits.headerTime,

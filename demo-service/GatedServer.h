@@ -32,15 +32,18 @@ public:
     // Whether the request with this target hashes a password.
     using Hashes = std::function<bool(std::string_view target)>;
 
-    GatedServer(const Limits &limits, Hashes hashes);
+    // oversizeAnswer: the whole response to a header block that reaches its size limit without
+    // its end, sent without a request thread.
+    GatedServer(const Limits &limits, Hashes hashes, std::string oversizeAnswer);
     ~GatedServer() override;
 
     // Answers every request that the library could read; exact routing is the handler's own.
     // A connection whose request the library refused (malformed, over-long) is closed after the
     // library's answer, since the rest of its bytes cannot be trusted to start a request; so is one
     // whose request announced a body, which is never read. A request whose end is in doubt
-    // (header lines that could be split more than one way, Content-Length values that differ or
-    // are no length) is refused with 400 before the handler sees it, and its connection closed.
+    // (header lines that could be split more than one way or that are no fields, Content-Length
+    // values that differ or are no length) is refused with 400 before the handler sees it, and
+    // its connection closed.
     void setRequestHandler(Handler handler);
     // After a bind: room in the listen queue for bursts of new connections (the library asks
     // for 5).

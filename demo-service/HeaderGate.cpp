@@ -25,9 +25,9 @@ void closeSocket(int socket)
 
 } // namespace
 
-HeaderGate::HeaderGate(const Limits &limits, Ready ready)
-    : m_limits(limits), m_ready(std::move(ready)), m_epoll(::epoll_create1(EPOLL_CLOEXEC)),
-      m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+HeaderGate::HeaderGate(const Limits &limits, Ready ready, std::string oversizeAnswer)
+    : m_limits(limits), m_ready(std::move(ready)), m_oversizeAnswer(std::move(oversizeAnswer)),
+      m_epoll(::epoll_create1(EPOLL_CLOEXEC)), m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     epoll_event event{};
     event.events = EPOLLIN;
@@ -53,13 +53,31 @@ bool HeaderGate::holdsHeaderBlock(const std::string &bytes)
     return bytes.find(BlockEnd) != std::string::npos;
 }
 
+bool HeaderGate::oversize(const std::string &bytes) const
+{
+    return bytes.size() >= m_limits.size && !holdsHeaderBlock(bytes);
+}
+
+// Answered here, on the thread that read the block: a request thread would only wait for the
+// rest of it. The answer fits the socket's buffer; whatever does not go now is dropped.
+void HeaderGate::refuseOversize(int socket) const
+{
+    [[maybe_unused]] const ssize_t sent = ::send(
+        socket, m_oversizeAnswer.data(), m_oversizeAnswer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    closeSocket(socket);
+}
+
 void HeaderGate::admit(PendingConnection connection)
 {
     if (m_stopped) {
         closeSocket(connection.socket);
         return;
     }
-    if (holdsHeaderBlock(connection.readAhead) || connection.readAhead.size() >= m_limits.size) {
+    if (oversize(connection.readAhead)) {
+        refuseOversize(connection.socket);
+        return;
+    }
+    if (holdsHeaderBlock(connection.readAhead)) {
         m_ready(std::move(connection));
         return;
     }
@@ -179,10 +197,16 @@ void HeaderGate::receive(int socket)
             ended = true; // closed by the peer, or broken
             break;
         }
-        const bool whole = holdsHeaderBlock(bytes) || bytes.size() >= m_limits.size;
-        if (!whole && !ended)
+        const bool whole = holdsHeaderBlock(bytes);
+        const bool tooLarge = oversize(bytes);
+        if (!whole && !tooLarge && !ended)
             return;
         ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, socket, nullptr);
+        if (tooLarge) {
+            refuseOversize(socket);
+            m_waiting.erase(found);
+            return;
+        }
         if (!whole && bytes.empty()) {
             closeSocket(socket);
             m_waiting.erase(found);

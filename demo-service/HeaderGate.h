@@ -24,7 +24,9 @@ struct PendingConnection
 // Where connections wait, taking no request thread, until the header block of their next request
 // has come in whole. A connection whose block has not arrived within the time limit is closed,
 // however steadily its bytes trickle; one kept open after an answer is closed sooner, after the
-// idle limit, if it sends nothing. One thread watches every waiting socket (epoll).
+// idle limit, if it sends nothing. One whose block reaches the size limit without its end gets
+// the answer given for it (431) and is closed at once. One thread watches every waiting socket
+// (epoll).
 class HeaderGate
 {
 public:
@@ -35,14 +37,14 @@ public:
         std::size_t size;
     };
     using Ready = std::function<void(PendingConnection)>;
-    HeaderGate(const Limits &limits, Ready ready);
+    // oversizeAnswer: the whole response to a header block past the size limit.
+    HeaderGate(const Limits &limits, Ready ready, std::string oversizeAnswer);
     ~HeaderGate();
     HeaderGate(const HeaderGate &) = delete;
     HeaderGate &operator=(const HeaderGate &) = delete;
 
     // Takes the socket. Ready is called (on the gate's thread, or on this one when the block is
-    // already there) once the block is whole, the peer has stopped sending, or the block has
-    // reached the size limit.
+    // already there) once the block is whole or the peer has stopped sending.
     void admit(PendingConnection connection);
     // Closes every waiting connection, and every one admitted later.
     void stop();
@@ -64,10 +66,12 @@ private:
     void run();
     void receive(int socket);
     int closeExpired();
-    void closeWaiting(int socket);
+    bool oversize(const std::string &bytes) const;
+    void refuseOversize(int socket) const;
 
     const Limits m_limits;
     const Ready m_ready;
+    const std::string m_oversizeAnswer;
     int m_epoll = -1;
     int m_wake = -1;
     std::atomic<bool> m_stopped = false;

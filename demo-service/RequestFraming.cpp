@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "RequestFraming.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kelvo::demo {
@@ -10,6 +11,21 @@ namespace {
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+bool isToken(std::string_view text)
+{
+    static constexpr std::string_view others = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               others.find(c) != std::string_view::npos;
+    });
+}
+
+std::string_view headerBlockOf(std::string_view bytes)
+{
+    const std::size_t end = bytes.find("\r\n\r\n");
+    return end == std::string_view::npos ? bytes : bytes.substr(0, end + 2);
 }
 
 std::string_view trimmed(std::string_view text)
@@ -25,14 +41,34 @@ std::string_view trimmed(std::string_view text)
 
 bool headerLinesClear(std::string_view bytes)
 {
-    const std::size_t end = bytes.find("\r\n\r\n");
-    const std::string_view block = end == std::string_view::npos ? bytes : bytes.substr(0, end + 2);
+    const std::string_view block = headerBlockOf(bytes);
     for (std::size_t i = 0; i < block.size(); ++i) {
         if (block[i] == '\r' && (i + 1 == block.size() || block[i + 1] != '\n'))
             return false;
         // Any LF starts a line, as the library reads them.
         if (block[i] == '\n' && i + 1 < block.size() && isBlank(block[i + 1]))
             return false;
+    }
+    return true;
+}
+
+bool fieldLinesWellFormed(std::string_view bytes)
+{
+    const std::string_view block = headerBlockOf(bytes);
+    if (block.find('\0') != std::string_view::npos)
+        return false;
+    // Each line after the request line.
+    std::size_t start = block.find('\n');
+    while (start != std::string_view::npos && start + 1 < block.size()) {
+        const std::size_t end = block.find('\n', start + 1);
+        std::string_view line = block.substr(
+            start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || !isToken(line.substr(0, colon)))
+            return false;
+        start = end;
     }
     return true;
 }

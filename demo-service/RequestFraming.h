@@ -15,6 +15,12 @@ namespace kelvo::demo {
 // elsewhere than the HTTP library does, and so disagree on where the request ends.
 bool headerLinesClear(std::string_view bytes);
 
+// Whether every field line of the header block at the start of the bytes is a field: a name
+// that is a token, the colon right after it, and a value (RFC 9112 §5.1, RFC 9110 §5.5). A
+// blank before the colon would make the HTTP library read another name ("Content-Length "),
+// so that a body counts as the next request; a NUL anywhere in the block is refused as well.
+bool fieldLinesWellFormed(std::string_view bytes);
+
 // What the Content-Length fields of a request say about its body.
 struct DeclaredLength
 {

@@ -55,6 +55,16 @@ bool hashesPassword(std::string_view target)
     return action == "login" || action == "reg";
 }
 
+// A header block past the limit is answered before the HTTP library sees it, in the form the
+// library gives its own error pages.
+std::string oversizeAnswer()
+{
+    const std::string page = utf8ToGbk(renderErrorPage(431));
+    return "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\nContent-Type: " +
+           std::string(HtmlType) + "\r\nContent-Length: " + std::to_string(page.size()) +
+           "\r\n\r\n" + page;
+}
+
 GatedServer::Limits serverLimits()
 {
     GatedServer::Limits limits;
@@ -68,7 +78,8 @@ GatedServer::Limits serverLimits()
 
 Service::Service(Accounts &accounts, Sessions &sessions, RequestLog &log, bool signupClosed)
     : m_accounts(accounts), m_sessions(sessions), m_log(log),
-      m_soft(accounts, sessions, signupClosed), m_server(serverLimits(), &hashesPassword)
+      m_soft(accounts, sessions, signupClosed),
+      m_server(serverLimits(), &hashesPassword, oversizeAnswer())
 {
     m_server.set_payload_max_length(64 * 1024);
     // The library's default adds SO_REUSEPORT, which would let a second copy share the port
@@ -106,7 +117,7 @@ void Service::answer(const httplib::Request &request, httplib::Response &respons
     const std::string path = percentDecode(target.path);
 
     if (path == "/soft.asp") {
-        const SoftReply reply = m_soft.handle(Query(target.query));
+        const SoftReply reply = m_soft.handle(Query(target.query), cookie.token);
         if (reply.sessionToken) {
             response.set_header("Set-Cookie", std::string(Sessions::CookieName) + "=" +
                                                   *reply.sessionToken + "; Path=/; HttpOnly");

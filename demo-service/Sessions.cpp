@@ -61,13 +61,12 @@ void Sessions::close(std::string_view token)
     erase(m_byToken.find(std::string(token)));
 }
 
-void Sessions::touch(const std::string &user)
+void Sessions::touch(const std::string &user, std::string_view token)
 {
     std::lock_guard lock(m_mutex);
-    const auto token = m_tokenOfUser.find(user);
-    if (token == m_tokenOfUser.end())
+    const auto found = m_byToken.find(std::string(token));
+    if (found == m_byToken.end() || found->second.user != user)
         return;
-    const auto found = m_byToken.find(token->second);
     const auto now = m_clock();
     // A beat after the session has ended does not bring it back.
     if (expired(found->second, now))

@@ -14,7 +14,8 @@ namespace kelvo::demo {
 
 // Signed-in sessions, known by the random token of the session cookie. A user has at most one:
 // a sign-in ends the user's earlier session. A session also ends at the quit notice, and once no
-// heartbeat of its user has come for the idle limit (the client beats every ten seconds).
+// heartbeat of its user with its cookie has come for the idle limit (the client beats every ten
+// seconds).
 class Sessions
 {
 public:
@@ -30,8 +31,9 @@ public:
     // The user of a session that has not ended.
     std::optional<std::string> userOf(std::string_view token);
     void close(std::string_view token);
-    // A heartbeat of the user keeps the user's session, if it has not ended yet.
-    void touch(const std::string &user);
+    // A heartbeat of the user that carries this session's token keeps the session, if it has
+    // not ended yet; a heartbeat without it keeps nobody's.
+    void touch(const std::string &user, std::string_view token);
 
 private:
     struct Session

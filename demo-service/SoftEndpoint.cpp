@@ -26,7 +26,7 @@ std::string trimBlanks(const std::string &text)
 
 } // namespace
 
-SoftReply SoftEndpoint::handle(const Query &query)
+SoftReply SoftEndpoint::handle(const Query &query, const std::optional<std::string> &sessionToken)
 {
     const std::optional<std::string> action = query.bytes("do");
     if (action == "login")
@@ -34,7 +34,7 @@ SoftReply SoftEndpoint::handle(const Query &query)
     if (action == "reg")
         return reg(query);
     if (action == "lasttime")
-        return lasttime(query);
+        return lasttime(query, sessionToken);
     return {400, "error: unknown action", std::nullopt};
 }
 
@@ -77,7 +77,7 @@ SoftReply SoftEndpoint::reg(const Query &query)
     return storeFailure();
 }
 
-SoftReply SoftEndpoint::lasttime(const Query &query)
+SoftReply SoftEndpoint::lasttime(const Query &query, const std::optional<std::string> &sessionToken)
 {
     const std::optional<std::string> name = query.text("uname");
     if (!name)
@@ -87,7 +87,9 @@ SoftReply SoftEndpoint::lasttime(const Query &query)
     const std::string account = trimBlanks(*name);
     switch (m_accounts.recordLastSeen(account)) {
     case Accounts::TouchOutcome::Recorded:
-        m_sessions.touch(account);
+        // Only the session of the cookie: a heartbeat naming a user keeps no session by itself.
+        if (sessionToken)
+            m_sessions.touch(account, *sessionToken);
         return {200, "ok", std::nullopt};
     case Accounts::TouchOutcome::Unknown:
         return no();

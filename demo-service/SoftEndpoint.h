@@ -27,12 +27,13 @@ public:
         : m_accounts(accounts), m_sessions(sessions), m_signupClosed(signupClosed)
     {}
 
-    SoftReply handle(const Query &query);
+    // sessionToken: the session cookie's value the request carried, if any.
+    SoftReply handle(const Query &query, const std::optional<std::string> &sessionToken);
 
 private:
     SoftReply login(const Query &query);
     SoftReply reg(const Query &query);
-    SoftReply lasttime(const Query &query);
+    SoftReply lasttime(const Query &query, const std::optional<std::string> &sessionToken);
 
     Accounts &m_accounts;
     Sessions &m_sessions;

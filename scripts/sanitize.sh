@@ -4,6 +4,8 @@
 # Builds the client and every test with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # the whole suite in a private test session.
 # Usage: scripts/sanitize.sh [BUILD_DIR] [extra ctest arguments…]   (BUILD_DIR: build-asan)
+# KELVO_BUILD_JOBS limits the build's parallel jobs (default: one per core); on a shared machine
+# pass ctest a -j of its own as well.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-asan"
@@ -16,7 +18,7 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKELVO_SANITIZE=ON -DKELVO_FUZZ=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${KELVO_BUILD_JOBS:-$(nproc)}"
 
 # Two checks stay off, both for the prebuilt Qt WebEngine (Chromium) that we cannot rebuild:
 # leak checking, since it and fontconfig keep allocations for the life of the process by

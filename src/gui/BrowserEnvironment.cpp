@@ -9,14 +9,31 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+#include <utility>
+
 #include <unistd.h>
 
 namespace kelvo {
 
+namespace {
+
+constexpr char SandboxSwitch[] = "QTWEBENGINE_DISABLE_SANDBOX";
+bool sandboxSwitchOurs = false;
+
+} // namespace
+
 void prepareBrowserEnvironment()
 {
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet(SandboxSwitch)) {
+        qputenv(SandboxSwitch, "1");
+        sandboxSwitchOurs = true;
+    }
+}
+
+void browserEngineStarted()
+{
+    if (std::exchange(sandboxSwitchOurs, false))
+        qunsetenv(SandboxSwitch);
 }
 
 namespace {

@@ -11,9 +11,16 @@ class QOpenGLContext;
 namespace kelvo {
 
 // Call in main() before QApplication exists. Qt WebEngine refuses to start as root unless its
-// sandbox is off: it is switched off for root only, never for a normal user. Only environment
-// variables are set here, so the program does not need Qt WebEngine for it.
+// sandbox is off: it is switched off for root only, never for a normal user, and a switch the
+// user set stands. Only environment variables are set here, so the program does not need Qt
+// WebEngine for it.
 KELVO_GUI_EXPORT void prepareBrowserEnvironment();
+
+// Once the browser engine has started: the engine has read the sandbox switch and hands it on to
+// its helper processes on their command lines, so the switch that prepareBrowserEnvironment set
+// leaves the environment, which programs opened from here (xdg-open and what it starts)
+// inherit.
+KELVO_GUI_EXPORT void browserEngineStarted();
 
 // Once Qt WebEngine's shared OpenGL context exists, before the browser starts: whether the
 // browser and Qt Quick are to draw with their own software paths, which look the same and take a

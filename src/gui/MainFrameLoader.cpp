@@ -152,13 +152,17 @@ bool MainFrameLoader::showMainFrame()
     if (!load())
         return false;
     m_frameShown = true;
-    if (m_module->showMainFrame() == MainFrameShown::AnotherCopyRuns) {
-        if (m_endProgram)
-            m_endProgram();
-        else
-            endProgramAtOnce();
-    }
+    if (m_module->showMainFrame() == MainFrameShown::AnotherCopyRuns)
+        endSecondCopy();
     return true;
+}
+
+void MainFrameLoader::endSecondCopy()
+{
+    if (m_endProgram)
+        m_endProgram();
+    else
+        endProgramAtOnce();
 }
 
 } // namespace kelvo

@@ -48,9 +48,11 @@ public:
     // not. False, with nothing shown, when the module cannot be loaded or is of another
     // interface version. Where another copy runs its main frame, the program ends here.
     bool showMainFrame() override;
+    void endSecondCopy() override;
     // What ends the program when another copy runs its main frame: endProgramAtOnce() unless a
-    // test puts its own in (one that returns leaves the sign-in window to go on as after a
-    // shown frame).
+    // test puts its own in. One that returns leaves the sign-in window to go on: as after a
+    // shown frame when the frame's load refused the copy, with nothing sent when the window
+    // refused it before its sign-in.
     void setProgramEnd(std::function<void()> end) { m_endProgram = std::move(end); }
     bool isLoaded() const { return m_module != nullptr; }
 

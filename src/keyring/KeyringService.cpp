@@ -61,10 +61,14 @@ void promptAsync(SecretService *self, SecretPrompt *prompt, const GVariantType *
 {
     GTask *task = g_task_new(self, cancellable, callback, userData);
     g_task_set_source_tag(task, reinterpret_cast<gpointer>(promptAsync));
-    if (PromptListener *listener = listenerOf(self))
+    QByteArray window;
+    if (PromptListener *listener = listenerOf(self)) {
         listener->promptRequested(prompt);
-    // No parent window: the keyring centres its prompt on the screen.
-    secret_prompt_perform(prompt, nullptr, returnType, cancellable, promptPerformed, task);
+        window = listener->promptWindow();
+    }
+    // Without a window the keyring centres its prompt on the screen, as nobody's.
+    secret_prompt_perform(prompt, window.isEmpty() ? nullptr : window.constData(), returnType,
+                          cancellable, promptPerformed, task);
 }
 
 GVariant *promptFinish(SecretService *, GAsyncResult *result, GError **error)

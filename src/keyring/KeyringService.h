@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 
 #include <functional>
@@ -24,6 +25,9 @@ public:
     virtual void promptRequested(SecretPrompt *prompt) = 0;
     // The prompt is over: answered, or dismissed by the user, by the keyring or by us.
     virtual void promptEnded(bool answered) = 0;
+    // The window the prompt is to stand over, as the keyring takes it (Prompt's window-id);
+    // empty for none.
+    virtual QByteArray promptWindow() const = 0;
 
 protected:
     ~PromptListener() = default;

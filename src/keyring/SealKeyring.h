@@ -44,6 +44,7 @@ public:
 
     // out and key must stay until finished, or until this is deleted.
     void start() override;
+    void setPromptWindow(const QString &window) override { m_promptWindow = window.toUtf8(); }
 
 private:
     enum class Task
@@ -61,6 +62,7 @@ private:
     static void stored(GObject *source, GAsyncResult *result, void *self);
     void promptRequested(SecretPrompt *prompt) override;
     void promptEnded(bool answered) override;
+    QByteArray promptWindow() const override { return m_promptWindow; }
     void promptShown();
     void timedOut();
     void fail(const char *what, const QString &why);
@@ -76,6 +78,7 @@ private:
     SecretService *m_service = nullptr;
     QTimer m_answerTimer;
     std::unique_ptr<keyringservice::PromptShownWatch> m_promptWatch;
+    QByteArray m_promptWindow;
     bool m_done = false;
 };
 

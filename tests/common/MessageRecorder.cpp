@@ -67,8 +67,8 @@ MessageRecorder::~MessageRecorder()
 
 void MessageRecorder::record(const MessageBoxCall &call)
 {
-    // The main frame's refusal ends the process at once with exit code 0, which would pass
-    // for success: make it a failure instead.
+    // The refusal of a second copy (by its sign-in window or its main frame) ends the process
+    // at once with exit code 0, which would pass for success: make it a failure instead.
     if (call.text == Texts::MsgAlreadyRunning)
         qFatal("the main frame refused to load as a second copy");
     m_shown.append(call);

@@ -81,6 +81,14 @@ void ScriptedHttpServer::onConnection()
             case Mode::Silent:
                 return;
             case Mode::Reply:
+                if (m_cutAt > 0 && m_cutAt < m_response.size()) {
+                    m_bytesSent += socket->write(m_response.left(m_cutAt));
+                    QTimer::singleShot(m_cutPauseMs, socket, [=, this] {
+                        m_bytesSent += socket->write(m_response.mid(m_cutAt));
+                        socket->disconnectFromHost();
+                    });
+                    return;
+                }
                 m_bytesSent += socket->write(m_response);
                 socket->disconnectFromHost();
                 return;

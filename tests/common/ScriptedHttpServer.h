@@ -61,6 +61,13 @@ public:
     void setTrickleIntervalMs(int ms) { m_trickleMs = ms; }
     // Trickle: the first `bytes` of the response go at once (a status line and headers, say).
     void setTrickleAfter(qsizetype bytes) { m_trickleAfter = bytes; }
+    // Reply: the response in two writes, the first `bytes` and, pauseMs later, the rest, so that
+    // the client reads them apart. 0 sends it whole.
+    void setCutAt(qsizetype bytes, int pauseMs = 20)
+    {
+        m_cutAt = bytes;
+        m_cutPauseMs = pauseMs;
+    }
 
     int requestCount() const { return m_requestLines.size(); }
     QList<QByteArray> requestLines() const { return m_requestLines; } // "GET /… HTTP/1.1"
@@ -78,6 +85,8 @@ private:
     qint64 m_hugeBytes = 0;
     int m_trickleMs = 1000;
     qsizetype m_trickleAfter = 0;
+    qsizetype m_cutAt = 0;
+    int m_cutPauseMs = 20;
     QList<QByteArray> m_requestLines;
     QList<QByteArray> m_requests;
     qint64 m_bytesSent = 0;

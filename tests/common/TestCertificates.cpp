@@ -6,7 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace kelvo::test {
 namespace {
@@ -50,7 +54,15 @@ bool TestCertificates::run(const QStringList &arguments, QByteArray *output)
     return true;
 }
 
-bool TestCertificates::sign(const QString &name, const QString &names, bool expired)
+bool TestCertificates::makeAuthority(const QString &name, const QString &commonName)
+{
+    return run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                "-nodes", "-keyout", name + ".key", "-out", name + ".pem", "-days", "3650", "-subj",
+                "/CN=" + commonName, "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                "keyUsage=critical,keyCertSign,cRLSign"});
+}
+
+bool TestCertificates::sign(const QString &name, const Leaf &leaf)
 {
     const QString key = name + QStringLiteral(".key");
     const QString request = name + QStringLiteral(".csr");
@@ -59,16 +71,19 @@ bool TestCertificates::sign(const QString &name, const QString &names, bool expi
     if (!extensions.open(QIODevice::WriteOnly))
         return false;
     extensions.write("basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\n"
-                     "extendedKeyUsage=serverAuth\nsubjectAltName=" +
-                     names.toLatin1() + "\n");
+                     "extendedKeyUsage=serverAuth\n");
+    if (!leaf.names.isEmpty())
+        extensions.write("subjectAltName=" + leaf.names.toLatin1() + "\n");
     extensions.close();
-    if (!run({"req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-              "-keyout", key, "-out", request, "-subj", "/CN=" + name}))
+    const QString commonName = leaf.commonName.isEmpty() ? name : leaf.commonName;
+    if (!run(QStringList{"req", "-new", "-newkey"} + leaf.newKey +
+             QStringList{"-nodes", "-keyout", key, "-out", request, "-subj", "/CN=" + commonName}))
         return false;
-    if (!expired) {
-        return run({"x509", "-req", "-in", request, "-CA", "ca.pem", "-CAkey", "ca.key",
-                    "-set_serial", QString::number(qHash(name) & 0xffffff), "-days", "3650",
-                    "-sha256", "-extfile", ext, "-out", name + ".pem"});
+    const QString authority = leaf.authority;
+    if (!leaf.expired) {
+        return run({"x509", "-req", "-in", request, "-CA", authority + ".pem", "-CAkey",
+                    authority + ".key", "-set_serial", QString::number(qHash(name) & 0xffffff),
+                    "-days", "3650", leaf.digest, "-extfile", ext, "-out", name + ".pem"});
     }
     // x509 takes no dates of its own; the ca command does.
     QFile config(m_dir.filePath(QStringLiteral("ca.cnf")));
@@ -84,15 +99,15 @@ bool TestCertificates::sign(const QString &name, const QString &names, bool expi
         return false;
     serial.write("1000\n");
     serial.close();
-    return run({"ca", "-batch", "-config", "ca.cnf", "-cert", "ca.pem", "-keyfile", "ca.key",
-                "-startdate", "20000101000000Z", "-enddate", "20010101000000Z", "-extfile", ext,
-                "-in", request, "-out", name + ".pem", "-notext"});
+    return run({"ca", "-batch", "-config", "ca.cnf", "-cert", authority + ".pem", "-keyfile",
+                authority + ".key", "-startdate", "20000101000000Z", "-enddate", "20010101000000Z",
+                "-extfile", ext, "-in", request, "-out", name + ".pem", "-notext"});
 }
 
-TestCertificates::Served TestCertificates::load(const QString &name) const
+TestCertificates::Served TestCertificates::load(const QString &name, QSsl::KeyAlgorithm key) const
 {
     return {QSslCertificate(readAll(m_dir.filePath(name + ".pem")), QSsl::Pem),
-            QSslKey(readAll(m_dir.filePath(name + ".key")), QSsl::Ec, QSsl::Pem)};
+            QSslKey(readAll(m_dir.filePath(name + ".key")), key, QSsl::Pem)};
 }
 
 bool TestCertificates::make()
@@ -101,14 +116,17 @@ bool TestCertificates::make()
         m_error = QStringLiteral("no temporary folder");
         return false;
     }
-    if (!run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-              "-keyout", "ca.key", "-out", "ca.pem", "-days", "3650", "-subj",
-              "/CN=Kelvo test authority", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-              "keyUsage=critical,keyCertSign,cRLSign"}))
+    if (!makeAuthority(QStringLiteral("ca"), QStringLiteral("Kelvo test authority")) ||
+        !makeAuthority(QStringLiteral("otherca"), QStringLiteral("Kelvo other test authority")))
         return false;
-    if (!sign(QStringLiteral("trusted"), GoodNames, false) ||
-        !sign(QStringLiteral("wrongname"), QStringLiteral("DNS:other.kelvo.invalid"), false) ||
-        !sign(QStringLiteral("expired"), GoodNames, true))
+    if (!sign(QStringLiteral("trusted"), {.names = GoodNames}) ||
+        !sign(QStringLiteral("wrongname"), {.names = QStringLiteral("DNS:other.kelvo.invalid")}) ||
+        !sign(QStringLiteral("expired"), {.names = GoodNames, .expired = true}) ||
+        !sign(QStringLiteral("cnonly"), {.commonName = QStringLiteral("127.0.0.1")}) ||
+        !sign(QStringLiteral("rsa1024"), {.names = GoodNames, .newKey = {"rsa:1024"}}) ||
+        !sign(QStringLiteral("sha1"), {.names = GoodNames, .digest = QStringLiteral("-sha1")}) ||
+        !sign(QStringLiteral("fromother"),
+              {.names = GoodNames, .authority = QStringLiteral("otherca")}))
         return false;
     if (!run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
               "-keyout", "selfsigned.key", "-out", "selfsigned.pem", "-days", "3650", "-subj",
@@ -119,6 +137,12 @@ bool TestCertificates::make()
     m_expired = load(QStringLiteral("expired"));
     m_wrongName = load(QStringLiteral("wrongname"));
     m_selfSigned = load(QStringLiteral("selfsigned"));
+    m_nameOnlyInCommonName = load(QStringLiteral("cnonly"));
+    m_rsa1024 = load(QStringLiteral("rsa1024"), QSsl::Rsa);
+    m_sha1Signed = load(QStringLiteral("sha1"));
+    m_fromOtherAuthority = load(QStringLiteral("fromother"));
+    m_otherAuthority =
+        QSslCertificate(readAll(m_dir.filePath(QStringLiteral("otherca.pem"))), QSsl::Pem);
 
     QByteArray hash;
     if (!run({"x509", "-hash", "-noout", "-in", "ca.pem"}, &hash) ||
@@ -137,13 +161,49 @@ bool TestCertificates::make()
         bundle.write(readAll(systemFile));
     bundle.write("\n" + m_authority.toPem());
     bundle.close();
-    for (const Served &served : {m_trusted, m_expired, m_wrongName, m_selfSigned}) {
+    for (const Served &served :
+         {m_trusted, m_expired, m_wrongName, m_selfSigned, m_nameOnlyInCommonName, m_rsa1024,
+          m_sha1Signed, m_fromOtherAuthority}) {
         if (served.certificate.isNull() || served.key.isNull()) {
             m_error = QStringLiteral("a certificate or key made does not load");
             return false;
         }
     }
-    return !m_authority.isNull();
+    return !m_authority.isNull() && !m_otherAuthority.isNull();
+}
+
+bool TestCertificates::trustOtherAuthorityInUserNssDatabase()
+{
+    const QString home = QDir::homePath();
+    const passwd *user = ::getpwuid(::getuid());
+    if (home.isEmpty() || (user && QDir(QFile::decodeName(user->pw_dir)) == QDir(home))) {
+        m_error = QStringLiteral("HOME is the user's own: no NSS database is touched there");
+        return false;
+    }
+    const QString folder = home + QStringLiteral("/.pki/nssdb");
+    if (!QDir().mkpath(folder)) {
+        m_error = QStringLiteral("cannot make ") + folder;
+        return false;
+    }
+    const QString database = QStringLiteral("sql:") + folder;
+    const auto certutil = [this](const QStringList &arguments) {
+        QProcess command;
+        command.setProcessChannelMode(QProcess::MergedChannels);
+        command.start(QStringLiteral("certutil"), arguments);
+        if (command.waitForFinished(60000) && command.exitStatus() == QProcess::NormalExit &&
+            command.exitCode() == 0)
+            return true;
+        m_error = QStringLiteral("certutil ") + arguments.join(QLatin1Char(' ')) +
+                  QStringLiteral(": ") + QString::fromLocal8Bit(command.readAll()) +
+                  command.errorString();
+        return false;
+    };
+    if (!QFileInfo::exists(folder + QStringLiteral("/cert9.db")) &&
+        !certutil({"-N", "-d", database, "--empty-password"}))
+        return false;
+    // "C,,": an authority trusted to issue servers' certificates.
+    return certutil({"-A", "-n", "Kelvo other test authority", "-t", "C,,", "-i",
+                     m_dir.filePath(QStringLiteral("otherca.pem")), "-d", database});
 }
 
 void TestCertificates::install()

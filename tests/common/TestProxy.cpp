@@ -208,12 +208,13 @@ void TestProxy::relay(Connection *connection, const QByteArray &head, const QByt
 {
     const QUrl url = QUrl::fromEncoded(target);
     const quint16 port = quint16(url.port(80));
-    // The request as the service sees it: its own path, none of the proxy's headers.
+    // The request as the service sees it: its own path, none of the proxy's headers unless
+    // it passes them on.
     QByteArray request =
         "GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\n";
     for (const QByteArray &line : head.split('\n').mid(1)) {
         const QByteArray name = line.left(line.indexOf(':')).trimmed().toLower();
-        if (!line.trimmed().isEmpty() && !name.startsWith("proxy-"))
+        if (!line.trimmed().isEmpty() && (m_passHeadersOn || !name.startsWith("proxy-")))
             request += line.trimmed() + "\r\n";
     }
     request += "\r\n";

@@ -31,6 +31,9 @@ public:
     QString url() const; // "http://127.0.0.1:PORT"
 
     void require(Asks scheme, const QString &user = {}, const QString &password = {});
+    // Plain requests go on with the client's own Proxy-* headers, as a careless proxy passes
+    // them: whatever answers behind it reads them.
+    void passHeadersOn() { m_passHeadersOn = true; }
 
     // Every request head that reached the proxy, and the first lines of those it let through.
     QList<QByteArray> heads() const { return m_heads; }
@@ -48,6 +51,7 @@ private:
 
     QTcpServer m_server;
     Asks m_asks = Asks::Nothing;
+    bool m_passHeadersOn = false;
     QByteArray m_user;
     QByteArray m_password;
     QByteArray m_nonce;

@@ -27,6 +27,13 @@ RawConnection::RawConnection(quint16 port, QObject *parent) : QObject(parent)
     m_socket.connectToHost(QHostAddress::LocalHost, port);
 }
 
+RawConnection::~RawConnection()
+{
+    // ~QAbstractSocket closes the connection and says so after the timer and the clock have
+    // gone: nothing of ours may hear it.
+    m_socket.disconnect(this);
+}
+
 void RawConnection::send(const QByteArray &bytes)
 {
     m_sent += m_socket.write(bytes);

@@ -16,6 +16,7 @@ class RawConnection : public QObject
     Q_OBJECT
 public:
     explicit RawConnection(quint16 port, QObject *parent = nullptr);
+    ~RawConnection() override;
 
     void send(const QByteArray &bytes);
     // One byte every intervalMs, the first at once, until the bytes run out or the peer closes.

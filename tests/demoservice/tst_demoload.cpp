@@ -177,6 +177,42 @@ private slots:
         QVERIFY(heartbeatAndPageMs() >= 0);
     }
 
+    // More connections than the service has request threads, each with a header block that
+    // reaches the size limit without its end: each is answered 431 and closed at once by the
+    // thread that waits for headers, so no request thread waits for the rest of theirs and a
+    // heartbeat and a page go past them.
+    void oversizedHeaderBlocksAreRefusedAtOnce()
+    {
+        const int count = std::max(60, 4 * QThread::idealThreadCount());
+        // Exactly the limit, so that the service has read all of it when it answers: bytes left
+        // unread would turn its close into a reset, which takes the answer with it.
+        const QByteArray start = "GET /zaobao.asp?t=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: ";
+        const QByteArray block = start + QByteArray(64 * 1024 - start.size(), 'a');
+        Connections senders;
+        for (int i = 0; i < count; ++i) {
+            senders.push_back(std::make_unique<RawConnection>(m_service.port()));
+            senders.back()->send(block);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(countIf(senders, &RawConnection::sent), qsizetype(count), 10000);
+
+        const qint64 answeredMs = heartbeatAndPageMs();
+        QTRY_COMPARE_WITH_TIMEOUT(countIf(senders, &RawConnection::closed), qsizetype(count),
+                                  30000);
+        qInfo("%d header blocks of 64 KiB without their end; heartbeat and page answered in %lld "
+              "ms; the last block answered after %lld ms",
+              count, answeredMs,
+              (*std::max_element(senders.begin(), senders.end(), [](auto &a, auto &b) {
+                  return a->closedAfterMs() < b->closedAfterMs();
+              }))->closedAfterMs());
+        QVERIFY2(answeredMs >= 0 && answeredMs < 2000,
+                 qPrintable(QString("heartbeat and page took %1 ms").arg(answeredMs)));
+        for (const auto &sender : senders) {
+            const QByteArray answer = sender->received();
+            QVERIFY2(answer.startsWith("HTTP/1.1 431 "), answer.left(answer.indexOf('\r')));
+            QVERIFY(answer.contains("\r\nConnection: close\r\n"));
+        }
+    }
+
     // A steady flood of sign-ins, each client signing in again as soon as it is answered: the
     // sign-ins queue for the hashing threads, while a heartbeat and a page go past them.
     void signInFloodLeavesHeartbeatsAlone()

@@ -135,7 +135,8 @@ private slots:
 
     // A request's body is never read as a request of its own: here the body is a sign-up. Nor is
     // the request after one whose framing is in doubt (lengths that differ, a bare CR, a folded
-    // line): that one is refused with 400, so the sign-up after it is never read.
+    // line) or whose fields are none (a blank before the colon, a name that is no token, a NUL
+    // in a value): that one is refused with 400, so the sign-up after it is never read.
     void bodyIsNoRequest_data()
     {
         QTest::addColumn<QByteArray>("method");
@@ -179,6 +180,19 @@ private slots:
             << 400;
         QTest::newRow("blank before the first field")
             << QByteArray("GET") << QByteArray(" X-Note: a") << false << "inbody13" << 400;
+        QTest::newRow("blank before the colon of a length")
+            << QByteArray("GET") << QByteArray("Content-Length : {n}") << false << "inbody15"
+            << 400;
+        QTest::newRow("tab before the colon")
+            << QByteArray("GET") << QByteArray("X-Note\t: a") << false << "inbody16" << 400;
+        QTest::newRow("NUL in a value")
+            << QByteArray("GET") << QByteArray("X-Note: a\0b", 11) << false << "inbody17" << 400;
+        QTest::newRow("name with a bracket")
+            << QByteArray("GET") << QByteArray("X(Note): a") << false << "inbody18" << 400;
+        QTest::newRow("name in GBK")
+            << QByteArray("GET") << QByteArray("X\xd6\xd0: a") << false << "inbody19" << 400;
+        QTest::newRow("empty name")
+            << QByteArray("GET") << QByteArray(": a") << false << "inbody20" << 400;
     }
     void bodyIsNoRequest()
     {

@@ -36,9 +36,10 @@ private:
             root(), {{"do", "reg"}, {"uname", name}, {"upass", Password}, {"uinfo", "1"}});
         QCOMPARE(httpGet(address).text(), QStringLiteral("ok"));
     }
-    QString heartbeat(const QString &name)
+    // As the client sends it: with the cookie of its sign-in.
+    QString heartbeat(const QString &name, const QByteArray &cookie)
     {
-        return httpGet(softAddress(root(), {{"do", "lasttime"}, {"uname", name}})).text();
+        return httpGet(softAddress(root(), {{"do", "lasttime"}, {"uname", name}}), cookie).text();
     }
     bool opensPageAs(const QByteArray &cookie, const QString &name)
     {
@@ -81,7 +82,7 @@ private slots:
             QVERIFY(opensPageAs(newer, name));
         } else {
             // The other user's beats keep only the other user's session.
-            QTRY_VERIFY_WITH_TIMEOUT((heartbeat(name + "x"), !opensPageAs(cookie, name)),
+            QTRY_VERIFY_WITH_TIMEOUT((heartbeat(name + "x", other), !opensPageAs(cookie, name)),
                                      (IdleSeconds + 3) * 1000);
             QVERIFY(opensPageAs(other, name + "x"));
         }
@@ -89,7 +90,7 @@ private slots:
         QVERIFY(
             httpGet(root() + "leida.asp?t=1", cookie).text().contains(QStringLiteral("未登录")));
         // An ended session stays ended: a heartbeat does not bring it back.
-        QCOMPARE(heartbeat(name), QStringLiteral("ok"));
+        QCOMPARE(heartbeat(name, cookie), QStringLiteral("ok"));
         QVERIFY(!opensPageAs(cookie, name));
         if (!newer.isEmpty())
             QVERIFY(opensPageAs(newer, name));
@@ -104,15 +105,46 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < (IdleSeconds + 1) * 1000) {
-            QCOMPARE(heartbeat("beating01"), QStringLiteral("ok"));
+            QCOMPARE(heartbeat("beating01", cookie), QStringLiteral("ok"));
             QTest::qWait(500);
         }
         QVERIFY(opensPageAs(cookie, "beating01"));
         // The heartbeat names the user untrimmed, as the client sends it.
-        QCOMPARE(heartbeat(" beating01 "), QStringLiteral("ok"));
+        QCOMPARE(heartbeat(" beating01 ", cookie), QStringLiteral("ok"));
         QVERIFY(opensPageAs(cookie, "beating01"));
         QTRY_VERIFY_WITH_TIMEOUT(!opensPageAs(cookie, "beating01"), (IdleSeconds + 3) * 1000);
         QVERIFY(timer.elapsed() > (IdleSeconds + 1) * 1000);
+    }
+
+    // A heartbeat keeps only the session whose cookie it carries, and only when it names that
+    // session's user: one without the cookie, or with another user's, lets the session end.
+    void beatsKeepOnlyTheSessionOfTheirCookie_data()
+    {
+        QTest::addColumn<QString>("carried"); // the cookie the beats carry
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("no cookie") << "none" << false;
+        QTest::newRow("another user's cookie") << "other" << false;
+        QTest::newRow("the session's own cookie") << "own" << true;
+    }
+    void beatsKeepOnlyTheSessionOfTheirCookie()
+    {
+        QFETCH(QString, carried);
+        QFETCH(bool, kept);
+        const QString name = "keep" + carried.left(3) + "01";
+        signUp(name);
+        signUp(name + "x");
+        const QByteArray other = signIn(name + "x");
+        const QByteArray cookie = signIn(name);
+        const QByteArray sent = carried == "own"     ? cookie
+                                : carried == "other" ? other
+                                                     : QByteArray();
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < (IdleSeconds + 1) * 1000) {
+            QCOMPARE(heartbeat(name, sent), QStringLiteral("ok"));
+            QTest::qWait(500);
+        }
+        QCOMPARE(opensPageAs(cookie, name), kept);
     }
 
     // Many sign-ins of one user leave only the newest session open.

@@ -211,8 +211,9 @@ class Scenario:
         window = self.person.sign_in_window(copy.pid)
         name = self.person.field_text(window, "text", "用户名")
         check(name == self.user, f"the remembered name reads {name!r}")
-        check(self.person.masked_length(window, "密码") == len(self.password),
-              "the remembered password is not filled in")
+        # A password sealed under the keyring is opened after the window has shown.
+        wait_until(lambda: self.person.masked_length(window, "密码") == len(self.password), 10,
+                   "the remembered password to be filled in")
         check("checked" in window.get("check box", "记住密码").states(), "toggle not ticked")
         return copy
 
@@ -231,13 +232,15 @@ class Scenario:
         mark = self.service.mark()
         self.person.click(self.person.sign_in_window(copy.pid).get("push button", "登录"))
         box = self.person.message_box(copy.pid, NOTICE_CAPTION, "软件已经运行，不能重复打开！")
-        self.service.wait_request(mark, 5, "soft.asp", do="login", uname=self.user)
         check(ax.window(copy.pid, FRAME_CAPTION, having=("menu bar", None)) is None,
               "the refused copy shows a main frame")
         self.shoot("refusal", None, None)
         self.person.dismiss(copy.pid, box)
         copy.wait_exit(10)
         time.sleep(0.3)
+        # Its sign-in would have taken the running copy's session at the service.
+        check(not self.service.requests_since(mark, "soft.asp", do="login"),
+              "the refused copy sent its sign-in")
         check(not self.service.requests_since(mark, "quit.asp"),
               "the refused copy sent a quit notice")
         check(not self.service.requests_since(mark, "zaobao.asp"),

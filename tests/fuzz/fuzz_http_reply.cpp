@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: any bytes as what a peer sends back, read by curl on the transfer
-// control's exchange (its header validator and body limit) from a loopback connection; once
-// written whole and once in pieces. Both readings must agree, and
-// a body that is reported whole must be what the framing announced.
+// control's exchange (the reply held in its socket until its head is in, its header validator
+// and body limit) from a loopback connection; once written whole and once in pieces. Both
+// readings must agree, and a body that is reported whole must be what the framing announced.
 #include "FuzzCheck.h"
 
 #include "net/CurlExchange.h"
@@ -103,6 +103,9 @@ Reading read(const QByteArray &bytes, unsigned seed, bool inPieces)
         while (peer >= 0 && ::recv(peer, request, sizeof request, MSG_DONTWAIT) > 0) {
             // the request, unread
         }
+        // The reply's head waits in the socket until it is in; the program's event loop looks
+        // at it as its bytes come, this loop at every turn.
+        exchange.lookAtHeldReply();
         curl_multi_perform(multi, &running);
         if (running > 0 && (closed || peer < 0))
             curl_multi_poll(multi, nullptr, 0, 10, nullptr);
@@ -128,18 +131,6 @@ Reading read(const QByteArray &bytes, unsigned seed, bool inPieces)
     return reading;
 }
 
-// curl 7.88 reads a head with a NUL byte in it as its reads fall: the line refused, cut at
-// the byte, or dropped with the read that brought it. Such a reply still keeps every other
-// invariant, but the two readings may differ.
-bool nulInHead(const QByteArray &bytes)
-{
-    qsizetype end = bytes.indexOf("\r\n\r\n");
-    const qsizetype bare = bytes.indexOf("\n\n");
-    if (end < 0 || (bare >= 0 && bare < end))
-        end = bare;
-    return bytes.left(end < 0 ? bytes.size() : end).contains('\0');
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -157,10 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const Reading whole = read(bytes, seed, false);
     const Reading pieces = read(bytes, seed, true);
-    if (!nulInHead(bytes)) {
-        check(whole.outcome == pieces.outcome, "pieces and whole read alike");
-        check(whole.body == pieces.body, "pieces and whole give the same body");
-    }
+    check(whole.outcome == pieces.outcome, "pieces and whole read alike");
+    check(whole.body == pieces.body, "pieces and whole give the same body");
     for (const Reading &reading : {whole, pieces}) {
         check(reading.body.size() <= Limit, "a body never passes the limit");
         check(reading.outcome != CurlExchange::Outcome::Unreachable,

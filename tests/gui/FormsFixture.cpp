@@ -4,10 +4,12 @@
 
 #include "service/Texts.h"
 #include "signin/AccountWindow.h"
+#include "widgets/ClickArea.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -112,6 +114,37 @@ QStringList accountRequests(const QStringList &log)
         if (line.contains(QLatin1String(" GET /soft.asp")))
             out << line;
     return out;
+}
+
+Pointers pointersOf(const QWidget &window)
+{
+    Pointers pointers{window.cursor().shape(), {}, {}};
+    for (const ClickArea *area : window.findChildren<ClickArea *>())
+        pointers.areas << area->cursor().shape();
+    for (const QLineEdit *box : window.findChildren<QLineEdit *>())
+        pointers.boxes << box->cursor().shape();
+    return pointers;
+}
+
+Pointers busyPointers(const QWidget &window)
+{
+    Pointers pointers = pointersOf(window);
+    pointers.window = Qt::BusyCursor;
+    pointers.areas.fill(Qt::BusyCursor);
+    pointers.boxes.fill(Qt::IBeamCursor);
+    return pointers;
+}
+
+QByteArray describe(const Pointers &pointers)
+{
+    QStringList parts{QString::number(pointers.window)};
+    for (const QList<Qt::CursorShape> &shapes : {pointers.areas, pointers.boxes}) {
+        QStringList numbers;
+        for (const Qt::CursorShape shape : shapes)
+            numbers << QString::number(shape);
+        parts << numbers.join(QLatin1Char(','));
+    }
+    return parts.join(QLatin1String(" | ")).toLatin1();
 }
 
 } // namespace kelvo::test

@@ -67,4 +67,20 @@ void doubleClick(QWidget *area, const std::function<void()> &between);
 // Lines of the demo service's log that are sign-in or sign-up requests.
 QStringList accountRequests(const QStringList &log);
 
+// The pointer over each part of a window: the window itself, then its click areas, then its
+// text boxes, each in the order of the window's children.
+struct Pointers
+{
+    Qt::CursorShape window;
+    QList<Qt::CursorShape> areas;
+    QList<Qt::CursorShape> boxes;
+    bool operator==(const Pointers &) const = default;
+};
+Pointers pointersOf(const QWidget &window);
+// While a window waits: the busy pointer over it and its click areas, the I-beam over its
+// boxes, which still take input.
+Pointers busyPointers(const QWidget &window);
+// Each as text, for a failed check's message.
+QByteArray describe(const Pointers &pointers);
+
 } // namespace kelvo::test

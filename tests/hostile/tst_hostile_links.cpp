@@ -16,7 +16,10 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace kelvo;
 using namespace kelvo::test;
@@ -45,6 +48,7 @@ private slots:
     void clickedLinkAsksFirst();
     void mailLinkGoesToTheMailProgram();
     void pageCannotOpenProgramsByItself();
+    void openedProgramGetsTheUsersEnvironment();
 
 private:
     ReplyServer m_pages;
@@ -56,11 +60,24 @@ private:
     QList<MessageBoxCall> m_boxes;
     QList<int> m_openedWhenAsked; // programs started when each box came up
     QString m_answer;
+    // The desktop's opener of addresses, which tells what environment it was started with.
+    QTemporaryDir m_desktop;
 };
 
 void TestHostileLinks::initTestCase()
 {
     QVERIFY(m_pages.listen());
+    // Found on the PATH before the desktop's own: Qt's desktop services start it for an address
+    // of a scheme that no handler of the test takes.
+    QVERIFY(m_desktop.isValid());
+    QFile opener(m_desktop.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\nenv > '%1/env.tmp' && mv '%1/env.tmp' '%1/env'\n")
+                     .arg(m_desktop.path())
+                     .toLocal8Bit());
+    opener.close();
+    QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("PATH", QFile::encodeName(m_desktop.path()) + ':' + qgetenv("PATH"));
     for (const char *scheme : {"kelvotest", "mailto"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_programs, "open");
     m_recorder.onQuestion([this](const MessageBoxCall &call) {
@@ -172,10 +189,42 @@ void TestHostileLinks::pageCannotOpenProgramsByItself()
     QCOMPARE(m_programs.opened, QList<QUrl>());
 }
 
+// A program that the desktop opens for a link the user agreed to gets the environment as the
+// user left it: neither the switch that turns the browser's sandbox off (set for root, for the
+// browser's helper processes) nor the program's Chromium flags.
+void TestHostileLinks::openedProgramGetsTheUsersEnvironment()
+{
+    const QUrl address(QStringLiteral("kelvoprogram:opened"));
+    m_answer = OpenButton;
+    m_pages.setPage("program", readyPage(pageWideLink(address.toEncoded())));
+    QVERIFY(m_window->open(m_pages.baseUrl() + QStringLiteral("program")));
+    const QString seen = m_desktop.filePath(QStringLiteral("env"));
+    QVERIFY(m_window->clickUntil([&] { return QFile::exists(seen); }));
+    QCOMPARE(m_boxes.size(), 1);
+    QFile env(seen);
+    QVERIFY(env.open(QIODevice::ReadOnly));
+    QStringList names;
+    for (const QByteArray &line : env.readAll().split('\n'))
+        names << QString::fromLocal8Bit(line.left(line.indexOf('=')));
+    QVERIFY(names.contains(QStringLiteral("PATH")));
+    QVERIFY2(!names.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")),
+             qPrintable(names.join(QLatin1Char(' '))));
+    QVERIFY2(!names.contains(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")),
+             qPrintable(names.join(QLatin1Char(' '))));
+}
+
 int main(int argc, char **argv)
 {
     test::prepareEnvironment();
+    // The environment of a user who set neither: the program sets the sandbox switch itself
+    // where it runs as root.
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     prepareBrowserEnvironment();
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") != (::geteuid() == 0)) {
+        qCritical("the sandbox switch is not set as the program sets it");
+        return 1;
+    }
     QApplication app(argc, argv);
     TestHostileLinks test;
     return QTest::qExec(&test, argc, argv);

@@ -1,12 +1,16 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
 // The real program's standard error while its sign-in window starts the browser: Qt WebEngine's
-// report of its start and its note on the sandbox only where the user's logging rules ask.
+// report of its start and its note on the sandbox only where the user's logging rules ask;
+// Chromium's own log lines and the engine's warning that it found no OpenGL only with
+// kelvo.browser.debug on, or where the user's own Chromium flags ask for them.
+#include "BrowserEnvironment.h"
 #include "ScriptedHttpServer.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,23 +62,47 @@ void TestBrowserStartLogs::initTestCase()
         QSKIP("needs the test session's display");
 }
 
+namespace {
+
+// A flag of the user's that Chromium cannot read: it says so in a log line of its own, "[pid:tid:
+// time:ERROR:display.cc(51)] Failed to parse the default device scale factor:x".
+const QString UnreadableFlag = QStringLiteral("--force-device-scale-factor=x");
+
+} // namespace
+
 void TestBrowserStartLogs::onlyWhenAskedFor_data()
 {
-    QTest::addColumn<QString>("rules"); // QT_LOGGING_RULES; empty: not set
-    QTest::addColumn<bool>("report");   // "qt.webenginecontext: … GL Type: …"
-    QTest::addColumn<bool>("sandbox");  // "Sandboxing disabled by user."
-    QTest::newRow("by default") << QString() << false << false;
-    QTest::newRow("the report asked for") << "qt.webenginecontext.info=true" << true << false;
-    QTest::newRow("the sandbox note asked for") << "default.info=true" << false << true;
+    QTest::addColumn<QString>("rules");   // QT_LOGGING_RULES; empty: not set
+    QTest::addColumn<QString>("flags");   // QTWEBENGINE_CHROMIUM_FLAGS; empty: not set
+    QTest::addColumn<bool>("report");     // "qt.webenginecontext: … GL Type: …"
+    QTest::addColumn<bool>("sandbox");    // "Sandboxing disabled by user."
+    QTest::addColumn<bool>("chromium");   // Chromium's lines, its error on the flag among them
+    QTest::addColumn<bool>("noGraphics"); // "No suitable graphics backend found", where no OpenGL
+    QTest::newRow("by default") << QString() << UnreadableFlag << false << false << false << false;
+    QTest::newRow("the report asked for")
+        << "qt.webenginecontext.info=true" << UnreadableFlag << true << false << false << false;
+    QTest::newRow("the sandbox note asked for")
+        << "default.info=true" << UnreadableFlag << false << true << false << false;
     QTest::newRow("both, in the environment's form")
-        << "qt.webenginecontext.info=true;default.info=true" << true << true;
+        << "qt.webenginecontext.info=true;default.info=true" << QString() << true << true << false
+        << false;
+    QTest::newRow("the browser's debug")
+        << "kelvo.browser.debug=true" << UnreadableFlag << false << false << true << true;
+    QTest::newRow("every category of the program")
+        << "kelvo.*=true" << UnreadableFlag << false << false << true << true;
+    QTest::newRow("the user's own log level")
+        << QString() << UnreadableFlag + QStringLiteral(" --log-level=0") << false << false << true
+        << false;
 }
 
 void TestBrowserStartLogs::onlyWhenAskedFor()
 {
     QFETCH(QString, rules);
+    QFETCH(QString, flags);
     QFETCH(bool, report);
     QFETCH(bool, sandbox);
+    QFETCH(bool, chromium);
+    QFETCH(bool, noGraphics);
     QTemporaryDir root;
     QDir dir(root.path());
     for (const char *folder : {"home", "runtime", "bin"})
@@ -98,6 +126,10 @@ void TestBrowserStartLogs::onlyWhenAskedFor()
         env.remove(QStringLiteral("QT_LOGGING_RULES"));
     else
         env.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+    if (flags.isEmpty())
+        env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+    else
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), flags);
     QProcess copy;
     copy.setProcessEnvironment(env);
     copy.setReadChannel(QProcess::StandardError);
@@ -118,6 +150,19 @@ void TestBrowserStartLogs::onlyWhenAskedFor()
     QCOMPARE(log.contains("qt.webenginecontext:"), report);
     QCOMPARE(log.contains("\nGL Type:"), report);
     QCOMPARE(log.contains("Sandboxing disabled by user."), sandbox);
+    // "[12:12:0103/031902.142374:ERROR:display.cc(51)] …", from any of the browser's processes.
+    static const QRegularExpression chromiumLine(
+        QStringLiteral("^\\[\\d+:\\d+:\\d{4}/\\d{6}\\.\\d+:[A-Z]+[0-9]*:[^\\]]+\\] "),
+        QRegularExpression::MultilineOption);
+    const QString text = QString::fromLocal8Bit(log);
+    QVERIFY2(text.contains(chromiumLine) == chromium, log.constData());
+    if (chromium && !flags.isEmpty())
+        QVERIFY2(log.contains("Failed to parse the default device scale factor:x"),
+                 log.constData());
+    // Only where the browser finds no OpenGL to draw with.
+    const bool withoutOpenGL = !kelvo::browserMayUseOpenGL();
+    QVERIFY2(log.contains("No suitable graphics backend found") == (noGraphics && withoutOpenGL),
+             log.constData());
 }
 
 int main(int argc, char **argv)

@@ -4,6 +4,7 @@
 // painted or at the sign-in, sharing the program's service root, cookies and signed-in user.
 #include "DemoService.h"
 #include "FormsFixture.h"
+#include "ScriptedHttpServer.h"
 #include "TestEnvironment.h"
 
 #include "lock/SingleInstanceLock.h"
@@ -33,6 +34,14 @@ using namespace kelvo;
 using namespace kelvo::test;
 
 namespace {
+
+// When another copy takes the single-instance lock, in a sign-in beside it.
+enum class LockTaken
+{
+    BeforeTheClick,
+    WhileTheReplyComes,
+    LetGoAfterTheClick, // by a copy whose frame has just closed
+};
 
 const QString DemoUser = QStringLiteral("moduleuser");
 const QString DemoPassword = QStringLiteral("modulepass");
@@ -140,6 +149,8 @@ Login &filledLogin(SignInFlow &flow)
 
 } // namespace
 
+Q_DECLARE_METATYPE(LockTaken)
+
 class TestMainFrameModule : public QObject
 {
     Q_OBJECT
@@ -153,6 +164,7 @@ private slots:
     void unusableModuleKeepsSignInWindow();
     void warmUpLoadsModuleAfterFirstPaint();
     void warmUpPreparesTheFrameQuietly();
+    void signInBesideARunningCopyEndsTheProgram_data();
     void signInBesideARunningCopyEndsTheProgram();
     void signInShowsFrameWithProgramState();
 
@@ -277,39 +289,90 @@ void TestMainFrameModule::warmUpPreparesTheFrameQuietly()
     QVERIFY(!SingleInstanceLock().isHeldElsewhere(Texts::AppTitle));
 }
 
-// Another copy runs its main frame: this one's load shows the box and stops, and the program
-// (here the loader, not the frame) ends at once, before anything of the frame is asked for.
+void TestMainFrameModule::signInBesideARunningCopyEndsTheProgram_data()
+{
+    QTest::addColumn<LockTaken>("taken");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("trickleMs"); // between the reply's bytes
+    QTest::addColumn<int>("signInsSent");
+    QTest::addColumn<QStringList>("boxes");
+    const QStringList refusal{Texts::NoticeCaption + '|' + Texts::MsgAlreadyRunning};
+    // The sign-in window looks before its request: nothing goes out, and the running copy's
+    // session at the service stays.
+    QTest::newRow("before the click")
+        << LockTaken::BeforeTheClick << QByteArray("ok") << 5 << 0 << refusal;
+    // Both copies passed the look: the first "ok" runs, and this frame's load refuses the other.
+    // The "ok" takes 8 s, so that the lock is taken before it has come.
+    QTest::newRow("while the reply is on its way")
+        << LockTaken::WhileTheReplyComes << QByteArray("ok") << 200 << 1 << refusal;
+    // A copy whose frame has just closed lets go of the name a moment later: no refusal.
+    QTest::newRow("let go just after the click")
+        << LockTaken::LetGoAfterTheClick << QByteArray("no") << 5 << 1
+        << QStringList{Texts::AppTitle + '|' + Texts::MsgSignInRejected};
+}
+
+// Another copy runs its main frame: this one shows the box, with nothing of the frame shown,
+// and the program (here the loader's seam) ends at once.
 void TestMainFrameModule::signInBesideARunningCopyEndsTheProgram()
 {
+    QFETCH(LockTaken, taken);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, trickleMs);
+    QFETCH(int, signInsSent);
+    QFETCH(QStringList, boxes);
+    ScriptedHttpServer service;
+    QVERIFY(service.listen());
+    service.setMode(ScriptedHttpServer::Mode::Trickle);
+    service.setTrickleIntervalMs(trickleMs);
+    service.setResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n" + reply);
+    m_fixture.context.setServiceRoot(service.baseUrl());
     QProcess running;
-    running.start(QStringLiteral(KELVO_MUTEX_HOLDER_EXE), {QStringLiteral("lock")});
-    QVERIFY(running.waitForReadyRead(10000));
-    QCOMPARE(running.readLine().trimmed(), QByteArray("held"));
-    auto *boxes = new BoxList;
-    m_fixture.context.setMessagePresenter(std::unique_ptr<MessagePresenter>(boxes));
+    const auto startRunning = [&running] {
+        running.start(QStringLiteral(KELVO_MUTEX_HOLDER_EXE), {QStringLiteral("lock")});
+        return running.waitForReadyRead(10000) && running.readLine().trimmed() == "held";
+    };
+    if (taken != LockTaken::WhileTheReplyComes)
+        QVERIFY(startRunning());
+    auto *shown = new BoxList;
+    m_fixture.context.setMessagePresenter(std::unique_ptr<MessagePresenter>(shown));
     int ends = 0;
     QStringList shownWhenEnded;
     m_fixture.mainFrame.setProgramEnd([&] {
         ++ends;
-        shownWhenEnded = boxes->shown;
+        shownWhenEnded = shown->shown;
     });
 
     Login &login = filledLogin(m_fixture.flow);
-    QVERIFY(clickAndWaitForReply(login, [&] { login.signInClicked(); }));
+    QSignalSpy ended(&login, &AccountWindow::requestEnded);
+    login.signInClicked();
+    if (taken == LockTaken::WhileTheReplyComes) {
+        QTRY_COMPARE_WITH_TIMEOUT(service.requestCount(), 1, 10000);
+        QVERIFY(startRunning());
+    } else if (taken == LockTaken::LetGoAfterTheClick) {
+        QTest::qWait(300);
+        running.closeWriteChannel();
+    }
+    const bool refused = boxes.contains(Texts::NoticeCaption + '|' + Texts::MsgAlreadyRunning);
+    if (refused)
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 20000);
+    else
+        QVERIFY(ended.wait(20000));
     m_fixture.mainFrame.setProgramEnd({});
-    QCOMPARE(ends, 1);
-    // The box came first, and nothing of the frame showed.
-    QCOMPARE(shownWhenEnded, QStringList{Texts::NoticeCaption + '|' + Texts::MsgAlreadyRunning});
-    QCOMPARE(boxes->shown, shownWhenEnded);
+    // Nothing of the frame showed.
     QVERIFY(!mainFrameShown());
+    // Anything more would have gone out by now: a page or a quit notice at once, and a refused
+    // sign-in before the box.
     QTest::qWait(500);
-    QCOMPARE(m_service.log().size(), 1); // the sign-in itself: no page, no quit notice
-    QCOMPARE(accountRequests(m_service.log()).size(), 1);
+    QCOMPARE(shown->shown, boxes);
+    if (refused)
+        QCOMPARE(shownWhenEnded, boxes); // the box came first
+    QCOMPARE(ends, refused ? 1 : 0);
+    QCOMPARE(service.requestCount(), signInsSent);
     m_fixture.context.setMessagePresenter(nullptr);
     closeAllWindows();
 
     running.closeWriteChannel();
-    QVERIFY(running.waitForFinished(5000));
+    QVERIFY(running.state() == QProcess::NotRunning || running.waitForFinished(5000));
 }
 
 void TestMainFrameModule::signInShowsFrameWithProgramState()

@@ -7,14 +7,17 @@
 // process), and the service's name is no loopback name, which the browser would never send
 // through a proxy; the proxy sends every host to this machine.
 #include "browser/BrowserPage.h"
+#include "browser/BrowserProfile.h"
 #include "browser/BrowserView.h"
 #include "BrowserEnvironment.h"
 #include "LogCapture.h"
 #include "mainframe/MainForm.h"
+#include "mainframe/PageCatalogue.h"
 #include "mainframe/WebForm.h"
 #include "MainFrameFixture.h"
 #include "MessageRecorder.h"
 #include "net/NetworkSession.h"
+#include "net/TransferControl.h"
 #include "ScriptedHttpServer.h"
 #include "service/Texts.h"
 #include "TestCertificates.h"
@@ -23,6 +26,7 @@
 #include "TestProxy.h"
 #include "TransferRun.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QNetworkProxy>
 #include <QtTest>
@@ -44,8 +48,19 @@ private slots:
     void init();
     void pagesThroughAnAskingProxy_data();
     void pagesThroughAnAskingProxy();
+    void cancelledQuestionIsNotPutAgainByItself_data();
+    void cancelledQuestionIsNotPutAgainByItself();
+    void credentialsBelongToTheirProxy();
+    void noQuestionForAProxyThatServedWithoutCredentials();
 
 private:
+    QString serviceRoot() const
+    {
+        return QStringLiteral("http://%1:%2/")
+            .arg(QLatin1String(test::TestCertificates::ServiceHost))
+            .arg(m_service.port());
+    }
+
     test::TestProxy m_proxy;
     test::ScriptedHttpServer m_service;
     QString m_proxyName; // as the keeper knows it: "127.0.0.1:PORT"
@@ -127,7 +142,7 @@ void TestBrowserProxy::pagesThroughAnAskingProxy()
         QObject receiver;
         bool answered = false;
         session.proxyCredentials().ask(
-            m_proxyName, &receiver,
+            m_proxyName, Initiative::User, &receiver,
             [&](const std::optional<ProxyCredentials> &) { answered = true; });
         QTRY_VERIFY(answered);
     }
@@ -190,6 +205,211 @@ void TestBrowserProxy::pagesThroughAnAskingProxy()
     QVERIFY2(!log.all().contains(Password) && !log.all().contains(QStringLiteral("not-it")),
              qPrintable(log.all()));
     QVERIFY(!log.all().contains(QStringLiteral("?t=")));
+}
+
+// Answers each proxy's question at once with the credentials the test gives that proxy.
+class AnswersByProxy final : public ProxyCredentialsProvider
+{
+public:
+    AnswersByProxy(QStringList &asked, QHash<QString, ProxyCredentials> answers)
+        : m_asked(asked), m_answers(std::move(answers))
+    {}
+    void askForProxyCredentials(const QString &proxy, Answer answer) override
+    {
+        m_asked << proxy;
+        answer(m_answers.contains(proxy) ? std::optional(m_answers.value(proxy)) : std::nullopt);
+    }
+
+private:
+    QStringList &m_asked;
+    QHash<QString, ProxyCredentials> m_answers;
+};
+
+void TestBrowserProxy::cancelledQuestionIsNotPutAgainByItself_data()
+{
+    // What the user does after two minutes of the program's own requests.
+    QTest::addColumn<QString>("action");
+    QTest::newRow("a menu choice") << "menu";
+    QTest::newRow("F5") << "F5";
+    QTest::newRow("重试 on the notice") << "retry link";
+}
+
+// 取消 in the proxy's box, then two minutes of what the program sends by itself: a heartbeat
+// every 10 s through the same proxy, and each view's retries from its notice (5, 10, 20, 40
+// and 80 s apart: 4 in two minutes, 6 here). Each meets the proxy's question, and none puts it
+// again. The user's own action then brings one box, and the page once it is answered.
+void TestBrowserProxy::cancelledQuestionIsNotPutAgainByItself()
+{
+    QFETCH(QString, action);
+    test::TestContext context(serviceRoot());
+    test::MessageRecorder boxes(context);
+    test::LogCapture log;
+    NetworkSession &session = context.network();
+    session.setProxyLookup([port = m_proxy.port()](const QUrl &) {
+        return QList<QNetworkProxy>{
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port)};
+    });
+    QStringList asked;
+    QList<ProxyCredentialsProvider::Answer> open;
+    session.setProxyCredentialsProvider(std::make_unique<OpenQuestions>(asked, open));
+    {
+        BrowserEngine engine(context);
+        auto form = std::make_unique<MainForm>(context, engine);
+        QCOMPARE(form->load(), MainForm::LoadResult::Loaded);
+        const test::HeldRecovery held = test::holdRecovery(form.get()); // and no heartbeat
+        form->show();
+        WebForm *webForm = form->webForm();
+        BrowserView *views[] = {webForm->browser(), form->newsStrip()};
+        test::HeldRecoveryClock *clocks[] = {held.content, held.newsStrip};
+        const auto onNotice = [&](int i) {
+            return views[i]->browserPage()->showsNotice() && clocks[i]->pending();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(open.size() == 1 && onNotice(0) && onNotice(1),
+                                  qPrintable(log.all()), 30000);
+        open.takeFirst()(std::nullopt); // 取消
+
+        for (int beat = 1; beat <= 12; ++beat) {
+            const int challenges = m_proxy.challenges();
+            QSignalSpy unanswered(webForm, &WebForm::heartbeatUnanswered);
+            webForm->onHeartbeatTick();
+            QVERIFY(unanswered.wait(30000));
+            if (beat % 2 == 0) {
+                for (int i = 0; i < 2; ++i) {
+                    QVERIFY(clocks[i]->elapse());
+                    QTRY_VERIFY2_WITH_TIMEOUT(onNotice(i), qPrintable(log.all()), 30000);
+                }
+            }
+            // Each met the proxy's question.
+            QVERIFY(m_proxy.challenges() > challenges + (beat % 2 == 0 ? 2 : 0));
+            QCOMPARE(asked.size(), 1);
+            QVERIFY(open.isEmpty());
+        }
+
+        BrowserView *content = views[0];
+        if (action == QLatin1String("menu")) {
+            auto *item = form->findChild<QAction *>(PageCatalogue::menuRows().first().item);
+            QVERIFY(item);
+            item->trigger();
+        } else if (action == QLatin1String("F5")) {
+            QApplication::setActiveWindow(form.get());
+            content->setFocus();
+            QTest::keyClick(content->focusProxy() ? content->focusProxy() : content, Qt::Key_F5);
+        } else {
+            content->page()->runJavaScript(QStringLiteral("document.querySelector('a').click()"));
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(open.size() == 1, qPrintable(log.all()), 30000);
+        QCOMPARE(asked, QStringList(2, m_proxyName));
+        open.takeFirst()(ProxyCredentials{User, Password});
+        QVERIFY2(test::pageHtmlSoon(content, QStringLiteral("served page"), 30000),
+                 qPrintable(test::pageHtml(content) + QLatin1Char('\n') + log.all()));
+        QCOMPARE(asked.size(), 2);
+        form.reset();
+        bool closed = false;
+        engine.closeProfile([&closed] { closed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
+    }
+    QVERIFY(open.isEmpty());
+    QVERIFY(boxes.shown().isEmpty());
+}
+
+// The transfers go through another proxy of the same host, whose credentials the user gave;
+// the page's proxy asks for its own. The browser names only the host: the credentials the page
+// gets are those of its proxy's port, the other proxy's go nowhere else, and its refusal of
+// nothing forgets them.
+void TestBrowserProxy::credentialsBelongToTheirProxy()
+{
+    test::TestProxy other;
+    QVERIFY(other.listen());
+    const ProxyCredentials otherCredentials{QStringLiteral("otheruser"),
+                                            QStringLiteral("other-secret")};
+    other.require(test::TestProxy::Asks::Basic, otherCredentials.user, otherCredentials.password);
+    const QString otherName = QStringLiteral("127.0.0.1:%1").arg(other.port());
+    test::TestContext context(serviceRoot());
+    test::MessageRecorder boxes(context);
+    test::LogCapture log;
+    NetworkSession &session = context.network();
+    session.setProxyLookup([port = other.port()](const QUrl &) {
+        return QList<QNetworkProxy>{
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port)};
+    });
+    QStringList asked;
+    session.setProxyCredentialsProvider(std::make_unique<AnswersByProxy>(
+        asked, QHash<QString, ProxyCredentials>{{otherName, otherCredentials},
+                                                {m_proxyName, {User, Password}}}));
+    TransferControl transfer(session);
+    const QString address = serviceRoot() + QStringLiteral("soft.asp?do=lasttime");
+    QVERIFY(test::runTransfer(transfer, address).body.contains(QStringLiteral("served page")));
+    QCOMPARE(asked, QStringList{otherName});
+    const int headsBefore = m_proxy.heads().size();
+    {
+        BrowserEngine engine(context);
+        auto view = std::make_unique<BrowserView>(engine, engine.profile().profile());
+        view->navigate(serviceRoot() + QStringLiteral("page.asp"));
+        QVERIFY2(test::pageHtmlSoon(view.get(), QStringLiteral("served page"), 30000),
+                 qPrintable(test::pageHtml(view.get()) + QLatin1Char('\n') + log.all()));
+        view.reset();
+        bool closed = false;
+        engine.closeProfile([&closed] { closed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
+    }
+    QCOMPARE(asked, (QStringList{otherName, m_proxyName}));
+    const QByteArray otherBasic =
+        "Proxy-Authorization: Basic " +
+        (otherCredentials.user + QLatin1Char(':') + otherCredentials.password).toUtf8().toBase64();
+    const QList<QByteArray> heads = m_proxy.heads().mid(headsBefore);
+    QVERIFY(!heads.isEmpty());
+    for (const QByteArray &head : heads)
+        QVERIFY2(!head.contains(otherBasic), head.constData());
+    // Still known: the next transfer goes through the other proxy without a question.
+    QVERIFY(test::runTransfer(transfer, address).body.contains(QStringLiteral("served page")));
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(boxes.shown().isEmpty());
+}
+
+// The transfers went through the proxy without credentials: a plain page's 407 through it
+// later is taken for the answer of what stands behind it, not for the proxy's question. No box,
+// no credentials sent, the page's notice; the log says why.
+void TestBrowserProxy::noQuestionForAProxyThatServedWithoutCredentials()
+{
+    test::TestContext context(serviceRoot());
+    test::MessageRecorder boxes(context);
+    test::LogCapture log;
+    NetworkSession &session = context.network();
+    session.setProxyLookup([port = m_proxy.port()](const QUrl &) {
+        return QList<QNetworkProxy>{
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port)};
+    });
+    QStringList asked;
+    session.setProxyCredentialsProvider(std::make_unique<AnswersByProxy>(
+        asked, QHash<QString, ProxyCredentials>{{m_proxyName, {User, Password}}}));
+    m_proxy.require(test::TestProxy::Asks::Nothing);
+    TransferControl transfer(session);
+    const QString address = serviceRoot() + QStringLiteral("soft.asp?do=lasttime");
+    const bool served = test::runTransfer(transfer, address).ok();
+    m_proxy.require(test::TestProxy::Asks::Basic, User, Password);
+    QVERIFY(served);
+    const int headsBefore = m_proxy.heads().size();
+    {
+        BrowserEngine engine(context);
+        auto view = std::make_unique<BrowserView>(engine, engine.profile().profile());
+        view->navigate(serviceRoot() + QStringLiteral("page.asp"));
+        QVERIFY2(test::pageHtmlSoon(view.get(), Texts::MsgUnreachable.toHtmlEscaped(), 30000),
+                 qPrintable(test::pageHtml(view.get()) + QLatin1Char('\n') + log.all()));
+        view.reset();
+        bool closed = false;
+        engine.closeProfile([&closed] { closed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
+    }
+    QVERIFY(asked.isEmpty());
+    const QList<QByteArray> heads = m_proxy.heads().mid(headsBefore);
+    QVERIFY(!heads.isEmpty());
+    for (const QByteArray &head : heads)
+        QVERIFY2(!head.contains("Proxy-Authorization"), head.constData());
+    QCOMPARE(log.texts(QStringLiteral("kelvo.net"), QtWarningMsg)
+                 .filter(QStringLiteral("after it had served requests without credentials"))
+                 .size(),
+             1);
+    QVERIFY(boxes.shown().isEmpty());
 }
 
 int main(int argc, char *argv[])

@@ -2,9 +2,18 @@
 // SPDX-License-Identifier: Apache-2.0
 // The browser trusts a certificate exactly as the transfers do: what the system's store vouches
 // for (OpenSSL's places, SSL_CERT_FILE where set), though Chromium asks NSS, which does not
-// know the store's authorities. A page refused for its certificate shows a notice of its own,
-// in the content view and in the news strip.
+// know the store's authorities; NSS's own authorities (its built-in list, the user's database)
+// count for nothing. A page refused for its certificate shows a notice of its own, in the
+// content view and in the news strip.
+
+// NSS first: it names a member "slots", which Qt keeps as a keyword.
+#include <cert.h>
+#include <certdb.h>
+#include <nss.h>
+#include <secmod.h>
+
 #include "browser/BrowserPage.h"
+#include "browser/BrowserProfile.h"
 #include "browser/BrowserView.h"
 #include "BrowserEnvironment.h"
 #include "LogCapture.h"
@@ -12,12 +21,15 @@
 #include "mainframe/WebForm.h"
 #include "MainFrameFixture.h"
 #include "MessageRecorder.h"
+#include "net/TransferControl.h"
+#include "OpenSslServer.h"
 #include "ScopedEnv.h"
 #include "ScriptedHttpServer.h"
 #include "service/Texts.h"
 #include "TestCertificates.h"
 #include "TestContext.h"
 #include "TestEnvironment.h"
+#include "TransferRun.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -33,6 +45,9 @@ private slots:
     void pagesFollowTheSystemStore_data();
     void pagesFollowTheSystemStore();
     void noticeTriesAgain();
+    void oneRuleForTransfersAndPages_data();
+    void oneRuleForTransfersAndPages();
+    void nssVouchesForNoRootOfItsOwn();
 
 private:
     test::TestCertificates m_certificates;
@@ -45,6 +60,9 @@ void TestBrowserTrust::initTestCase()
     m_hadCertFile = qEnvironmentVariableIsSet("SSL_CERT_FILE");
     m_certFile = qgetenv("SSL_CERT_FILE");
     QVERIFY2(m_certificates.make(), qPrintable(m_certificates.error()));
+    // Before the browser's first profile, which would open the database.
+    QVERIFY2(m_certificates.trustOtherAuthorityInUserNssDatabase(),
+             qPrintable(m_certificates.error()));
 }
 
 void TestBrowserTrust::init()
@@ -169,6 +187,112 @@ void TestBrowserTrust::noticeTriesAgain()
     bool closed = false;
     engine.closeProfile([&closed] { closed = true; });
     QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
+}
+
+void TestBrowserTrust::oneRuleForTransfersAndPages_data()
+{
+    QTest::addColumn<QString>("served");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("named in its subjectAltName, from the store's authority") << "trusted" << true;
+    QTest::newRow("named only in its CN") << "nameOnlyInCommonName" << false;
+    QTest::newRow("an RSA key of 1024 bits") << "rsa1024" << false;
+    QTest::newRow("a SHA-1 signature") << "sha1Signed" << false;
+    QTest::newRow("from an authority only in the user's NSS database")
+        << "fromOtherAuthority" << false;
+}
+
+// The same certificate on both paths, a transfer (curl) and a page (the browser): both take it
+// or neither does, and neither sends anything over a connection it refused.
+void TestBrowserTrust::oneRuleForTransfersAndPages()
+{
+    QFETCH(QString, served);
+    QFETCH(bool, trusted);
+    const test::TestCertificates::Served certificate =
+        served == QLatin1String("trusted")                ? m_certificates.trusted()
+        : served == QLatin1String("nameOnlyInCommonName") ? m_certificates.nameOnlyInCommonName()
+        : served == QLatin1String("rsa1024")              ? m_certificates.rsa1024()
+        : served == QLatin1String("sha1Signed")           ? m_certificates.sha1Signed()
+                                                          : m_certificates.fromOtherAuthority();
+    // The store holds the test's first authority beside the system's roots, not the other.
+    m_certificates.install();
+    test::OpenSslServer service;
+    QVERIFY(
+        service.setFile(QStringLiteral("page.html"),
+                        "<html><head><title>page</title></head><body>served page</body></html>"));
+    QVERIFY2(service.start(certificate), qPrintable(service.error()));
+    const QString address = service.baseUrl() + QStringLiteral("page.html");
+
+    test::TestContext context(service.baseUrl());
+    test::MessageRecorder boxes(context);
+    test::LogCapture log;
+    TransferControl transfer(context.network());
+    const TransferResult result = test::runTransfer(transfer, address);
+    QVERIFY2(result.certificateRefused == !trusted, qPrintable(log.all()));
+    QCOMPARE(result.ok(), trusted);
+    QCOMPARE(result.body.contains(QStringLiteral("served page")), trusted);
+    {
+        BrowserEngine engine(context);
+        auto view = std::make_unique<BrowserView>(engine, engine.profile().profile());
+        view->resize(400, 300);
+        view->show();
+        view->navigate(address);
+        const QString expected =
+            trusted ? QStringLiteral("served page")
+                    : Texts::MsgCertificateRefused.arg(QStringLiteral("127.0.0.1")).toHtmlEscaped();
+        QVERIFY2(test::pageHtmlSoon(view.get(), expected, 30000),
+                 qPrintable(test::pageHtml(view.get()) + QLatin1Char('\n') + log.all()));
+        view.reset();
+        bool closed = false;
+        engine.closeProfile([&closed] { closed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
+    }
+    // Nothing went out over a connection that was refused.
+    QCOMPARE(service.served(QStringLiteral("page.html")), trusted ? 2 : 0);
+    QVERIFY(boxes.shown().isEmpty());
+}
+
+// NSS's built-in authorities (Mozilla's list, which mostly matches the system's store) vouch
+// for nobody once the browser has started NSS and loaded them: the system's roots, each of
+// which NSS would otherwise trust, count only through the store.
+void TestBrowserTrust::nssVouchesForNoRootOfItsOwn()
+{
+    test::ScriptedHttpServer service;
+    service.setCertificate(m_certificates.trusted().certificate, m_certificates.trusted().key);
+    QVERIFY(service.listen());
+    service.setBody("<html><body>served page</body></html>", "text/html; charset=utf-8");
+    m_certificates.install();
+    test::TestContext context(service.baseUrl());
+    {
+        BrowserEngine engine(context);
+        auto view = std::make_unique<BrowserView>(engine, engine.profile().profile());
+        view->navigate(service.baseUrl() + QStringLiteral("page.asp"));
+        QVERIFY(test::pageHtmlSoon(view.get(), QStringLiteral("served page"), 30000));
+        view.reset();
+        bool closed = false;
+        engine.closeProfile([&closed] { closed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
+    }
+    QVERIFY(NSS_IsInitialized());
+    SECMODModule *builtIn = SECMOD_FindModule("Root Certs");
+    QVERIFY2(builtIn && builtIn->loaded, "the browser loads NSS's built-in authorities");
+    SECMOD_DestroyModule(builtIn);
+    // The system's roots, with the test's authority after them.
+    const QList<QSslCertificate> roots = QSslCertificate::fromPath(m_certificates.bundlePath());
+    QVERIFY2(roots.size() > 10, qPrintable(m_certificates.bundlePath()));
+    QStringList trusted;
+    for (const QSslCertificate &root : roots) {
+        QByteArray der = root.toDer();
+        SECItem item{siBuffer, reinterpret_cast<unsigned char *>(der.data()), unsigned(der.size())};
+        CERTCertificate *certificate =
+            CERT_NewTempCertificate(CERT_GetDefaultCertDB(), &item, nullptr, PR_FALSE, PR_TRUE);
+        QVERIFY(certificate);
+        CERTCertTrust trust{};
+        if (CERT_GetCertTrust(certificate, &trust) == SECSuccess &&
+            (trust.sslFlags & CERTDB_TRUSTED_CA))
+            trusted << root.subjectDisplayName();
+        CERT_DestroyCertificate(certificate);
+    }
+    QVERIFY2(trusted.isEmpty(), qPrintable(trusted.join(QStringLiteral("; "))));
 }
 
 int main(int argc, char *argv[])

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -35,6 +36,18 @@ bool hasChinese(const QString &text)
     return text.contains(han);
 }
 
+// The box a page asked for, up on the screen. It holds its window without Qt's modality, so
+// that a close of the window is not lost.
+QWidget *pageBoxShown()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog *>(window) && window->isVisible() && window->windowHandle() &&
+            window->windowHandle()->isExposed())
+            return window;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestPageTexts : public QObject
@@ -51,6 +64,7 @@ private slots:
 private:
     // The program's own browser view, on a profile of the test's own; it goes before them.
     test::TestContext m_context;
+    QDateTime m_now = QDateTime::fromSecsSinceEpoch(1800000000);
     BrowserEngine m_engine{m_context};
     QWebEngineProfile m_profile;
     std::unique_ptr<BrowserView> m_view;
@@ -61,6 +75,8 @@ void TestPageTexts::initTestCase()
     QCOMPARE(installQtTranslations(*qApp), QtCatalogues);
     // The program's own boxes, on the screen.
     m_context.setMessagePresenter(std::make_unique<ScreenMessages>());
+    // Each box is read at leisure, as a person reads them: none counts as part of a storm.
+    m_context.setClock([this] { return m_now = m_now.addSecs(10); });
     m_view = std::make_unique<BrowserView>(m_engine, &m_profile);
     m_view->resize(400, 300);
     m_view->show();
@@ -75,9 +91,8 @@ void TestPageTexts::alertCaption()
     QStringList buttons;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || !modal->windowHandle() ||
-            !modal->windowHandle()->isExposed())
+        QWidget *modal = pageBoxShown();
+        if (!modal)
             return;
         poll.stop();
         caption = modal->windowTitle();
@@ -135,9 +150,8 @@ void TestPageTexts::pageBoxes()
     QStringList buttons;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || !modal->windowHandle() ||
-            !modal->windowHandle()->isExposed())
+        QWidget *modal = pageBoxShown();
+        if (!modal)
             return;
         poll.stop();
         caption = modal->windowTitle();

@@ -143,26 +143,29 @@ void SingleInstanceLock::release(const QString &name)
     m_held.erase(held);
 }
 
-bool SingleInstanceLock::isHeldElsewhere(const QString &name) const
+SingleInstanceLock::Holder SingleInstanceLock::holder(const QString &name) const
 {
     const QByteArray path = lockPath(name);
     if (path.isEmpty())
-        return true; // no trusted folder: nothing can be told apart
+        return Holder::Unknown; // no trusted folder
     if (m_held.contains(path))
-        return false;
+        return Holder::Nobody;
     // Never creates the file: a name that no copy has taken has nothing to look at.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
-        return errno != ENOENT;
-    bool taken = true;
+        return errno == ENOENT ? Holder::Nobody : Holder::Unknown;
+    Holder holder = Holder::Unknown;
     if (isOwnLockFile(fd)) {
         // A shared lock never keeps another look out; a copy taking the name waits it out.
-        taken = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
-        if (!taken)
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
             ::flock(fd, LOCK_UN);
+            holder = Holder::Nobody;
+        } else if (errno == EWOULDBLOCK) {
+            holder = Holder::AnotherProcess;
+        }
     }
     ::close(fd);
-    return taken;
+    return holder;
 }
 
 } // namespace kelvo

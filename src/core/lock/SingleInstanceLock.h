@@ -36,10 +36,19 @@ public:
     // has closed, and the program's other names.
     void release(const QString &name);
 
-    // A look at the name without taking it: whether another process holds it now. Creates
-    // nothing and keeps nothing, so it never makes a copy that takes the name later fail.
-    // True also when no trusted folder exists, as nothing can then be told.
-    bool isHeldElsewhere(const QString &name) const;
+    // Who holds a name, as a look without taking it can tell.
+    enum class Holder
+    {
+        Nobody,         // free, or held by this object
+        AnotherProcess, // another process holds it now
+        Unknown,        // no trusted folder, or a lock file that is not ours to look at
+    };
+
+    // A look at the name without taking it. Creates nothing and keeps nothing, so it never
+    // makes a copy that takes the name later fail.
+    Holder holder(const QString &name) const;
+    // Whether the name may be held elsewhere: true also when nothing can be told (Unknown).
+    bool isHeldElsewhere(const QString &name) const { return holder(name) != Holder::Nobody; }
 
     // The folder that holds the lock files: $XDG_RUNTIME_DIR when it is a private folder of
     // this user, otherwise "kelvo" in the user's state folder ($XDG_STATE_HOME or

@@ -2,8 +2,18 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CurlExchange.h"
 
+#include "ProxyRoutes.h"
+#include "TrustStore.h"
+
 #include <QFile>
 #include <QFileInfo>
+
+#include <openssl/opensslv.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+
+#include <dlfcn.h>
 
 namespace kelvo {
 namespace {
@@ -30,12 +40,6 @@ QByteArray curlProxy(const QNetworkProxy &proxy)
     return scheme + "://" + host + ':' + QByteArray::number(proxy.port());
 }
 
-bool isHttpProxy(const QNetworkProxy &proxy)
-{
-    return proxy.type() == QNetworkProxy::HttpProxy ||
-           proxy.type() == QNetworkProxy::HttpCachingProxy;
-}
-
 // The authorities a handle trusts: only what exists, since curl refuses a handle whose file or
 // folder is missing or empty where OpenSSL would merely trust less.
 void setTrust(const CurlApi &api, CURL *curl, const QString &file, const QStringList &dirs)
@@ -60,6 +64,34 @@ void setTrust(const CurlApi &api, CURL *curl, const QString &file, const QString
     api.easySetopt(curl, CURLOPT_PROXY_CAPATH, pathOrNone);
 }
 
+// The calls of libssl that the certificate rule needs, from the libssl that libcurl brought in:
+// linked, it would be mapped at every start, where nothing else needs it.
+struct TlsCalls
+{
+    decltype(&SSL_CTX_get0_param) param = nullptr;
+    decltype(&SSL_CTX_get_security_level) level = nullptr;
+    decltype(&SSL_CTX_set_security_level) setLevel = nullptr;
+    bool found() const { return param && level && setLevel; }
+};
+
+const TlsCalls &tlsCalls()
+{
+    static const TlsCalls calls = [] {
+        TlsCalls found;
+        void *ssl =
+            ::dlopen("libssl.so." QT_STRINGIFY(OPENSSL_VERSION_MAJOR), RTLD_NOW | RTLD_NOLOAD);
+        if (!ssl)
+            return found;
+        found.param = reinterpret_cast<decltype(found.param)>(::dlsym(ssl, "SSL_CTX_get0_param"));
+        found.level =
+            reinterpret_cast<decltype(found.level)>(::dlsym(ssl, "SSL_CTX_get_security_level"));
+        found.setLevel =
+            reinterpret_cast<decltype(found.setLevel)>(::dlsym(ssl, "SSL_CTX_set_security_level"));
+        return found;
+    }();
+    return calls;
+}
+
 } // namespace
 
 QList<QByteArray> CurlExchange::requestHeaders(const QUrl &url, const QByteArray &cookieHeader)
@@ -82,7 +114,7 @@ QList<QByteArray> CurlExchange::requestHeaders(const QUrl &url, const QByteArray
 
 CurlExchange::CurlExchange(const CurlApi &api, const ExchangeRequest &request)
     : m_api(api), m_curl(m_api.easyInit()), m_bodyLimit(request.bodyLimit),
-      m_head(request.bodyLimit)
+      m_head(request.bodyLimit), m_hold(api, m_curl, request.bodyLimit)
 {
     const QUrl plain = request.url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
     for (const QByteArray &header : requestHeaders(request.url, request.cookieHeader))
@@ -111,16 +143,36 @@ CurlExchange::CurlExchange(const CurlApi &api, const ExchangeRequest &request)
     m_api.easySetopt(c, CURLOPT_WRITEFUNCTION, &CurlExchange::onBody);
     m_api.easySetopt(c, CURLOPT_WRITEDATA, this);
     setTrust(m_api, c, request.caFile, request.caDirs);
+    // curl checks the name itself, and takes one found only in the CN; OpenSSL, given the
+    // rule, refuses that during the handshake, before anything is sent. A libcurl whose TLS is
+    // not OpenSSL's cannot take the rule: such a handle speaks plain HTTP only.
+    m_host = plain.host();
+    if (m_api.easySetopt(c, CURLOPT_SSL_CTX_FUNCTION, &CurlExchange::onTlsContext) != CURLE_OK ||
+        m_api.easySetopt(c, CURLOPT_SSL_CTX_DATA, this) != CURLE_OK) {
+        m_ruleUnset = plain.scheme() == QLatin1String("https");
+        m_api.easySetopt(c, CURLOPT_PROTOCOLS_STR, "http");
+    }
+    // A plain reply is held in its socket until its head is in (ReplyHold); a refused one ends
+    // the transfer at once.
+    if (plain.scheme() == QLatin1String("http")) {
+        m_api.easySetopt(c, CURLOPT_SOCKOPTFUNCTION, &CurlExchange::onSocketMade);
+        m_api.easySetopt(c, CURLOPT_SOCKOPTDATA, this);
+        m_api.easySetopt(c, CURLOPT_PREREQFUNCTION, &CurlExchange::onRequest);
+        m_api.easySetopt(c, CURLOPT_PREREQDATA, this);
+        m_api.easySetopt(c, CURLOPT_XFERINFOFUNCTION, &CurlExchange::onProgress);
+        m_api.easySetopt(c, CURLOPT_XFERINFODATA, this);
+        m_api.easySetopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
 
     // The route is ours alone: curl reads no proxy variables of its own.
     const QByteArray proxy = curlProxy(request.proxy);
     m_proxied = !proxy.isEmpty();
-    m_tunnelled =
-        m_proxied && (!isHttpProxy(request.proxy) || plain.scheme() == QLatin1String("https"));
+    m_tunnelled = m_proxied && proxyroutes::tunnels(request.proxy, plain);
     m_api.easySetopt(c, CURLOPT_PROXY, proxy.constData());
     m_api.easySetopt(c, CURLOPT_NOPROXY, "");
     m_api.easySetopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    if (m_proxied && request.proxyCredentials) {
+    m_sentCredentials = m_proxied && request.proxyCredentials;
+    if (m_sentCredentials) {
         m_api.easySetopt(c, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
         m_api.easySetopt(c, CURLOPT_PROXYUSERNAME,
                          request.proxyCredentials->user.toUtf8().constData());
@@ -135,21 +187,68 @@ CurlExchange::~CurlExchange()
     m_api.slistFreeAll(m_headers);
 }
 
+void CurlExchange::watchHeldReplies()
+{
+    m_hold.watchFromEventLoop();
+}
+
+bool CurlExchange::lookAtHeldReply()
+{
+    return m_hold.look();
+}
+
 bool CurlExchange::proxyAsksForCredentials() const
 {
     // Through a proxy that reads plain requests, a 407 is the proxy's, never the service's.
     return m_proxied && !m_tunnelled && m_head.statusSeen() && m_head.statusCode() == 407;
 }
 
+CURLcode CurlExchange::onTlsContext(CURL *, void *context, void *self)
+{
+    auto *exchange = static_cast<CurlExchange *>(self);
+    auto *tls = static_cast<SSL_CTX *>(context);
+    const TlsCalls &calls = tlsCalls();
+    if (calls.found())
+        calls.setLevel(tls, std::max(calls.level(tls), TrustStore::SecurityLevel));
+    if (!calls.found() || !TrustStore::applyServerRule(calls.param(tls), exchange->m_host)) {
+        exchange->m_ruleUnset = true;
+        return CURLE_SSL_CERTPROBLEM;
+    }
+    return CURLE_OK;
+}
+
+int CurlExchange::onSocketMade(void *self, curl_socket_t socket, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN)
+        static_cast<CurlExchange *>(self)->m_hold.socketMade(socket);
+    return CURL_SOCKOPT_OK;
+}
+
+int CurlExchange::onRequest(void *self, char *peerAddress, char *, int peerPort, int localPort)
+{
+    static_cast<CurlExchange *>(self)->m_hold.requestGoes(localPort, peerAddress, peerPort);
+    return CURL_PREREQFUNC_OK;
+}
+
+int CurlExchange::onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    // A head refused where it lay in the socket: curl need not read it.
+    return static_cast<CurlExchange *>(self)->m_hold.verdict() !=
+           HeaderValidator::Verdict::Continue;
+}
+
 size_t CurlExchange::onHeader(char *data, size_t size, size_t count, void *self)
 {
     auto *exchange = static_cast<CurlExchange *>(self);
     const size_t bytes = size * count;
+    if (exchange->m_hold.verdict() != HeaderValidator::Verdict::Continue)
+        return 0;
     const HeaderValidator::Verdict verdict =
         exchange->m_head.line(QByteArrayView(data, qsizetype(bytes)));
     if (verdict == HeaderValidator::Verdict::Continue)
         return bytes;
     exchange->m_refusal = verdict;
+    exchange->m_brokenRule = exchange->m_head.brokenRule();
     return 0; // ends the transfer: nothing more is read
 }
 
@@ -170,6 +269,11 @@ size_t CurlExchange::onBody(char *data, size_t size, size_t count, void *self)
 
 CurlExchange::Outcome CurlExchange::finish(CURLcode code)
 {
+    // The head as the peer sent it comes before the lines curl made of it.
+    if (m_hold.verdict() != HeaderValidator::Verdict::Continue) {
+        m_refusal = m_hold.verdict();
+        m_brokenRule = m_hold.brokenRule();
+    }
     m_outcome = classify(code);
     if (m_outcome != Outcome::Answered)
         m_body.clear();
@@ -187,6 +291,10 @@ CurlExchange::Outcome CurlExchange::classify(CURLcode code)
         m_reason = QStringLiteral("the proxy asks for credentials");
         return Outcome::ProxyAuthRequired;
     }
+    if (m_ruleUnset) {
+        m_reason = QStringLiteral("the certificate rule cannot be put on this connection");
+        return Outcome::CertificateRefused;
+    }
     if (m_bodyOverLimit) {
         m_reason = QStringLiteral("a body past %1 bytes").arg(m_bodyLimit);
         return Outcome::TooLarge;
@@ -195,13 +303,13 @@ CurlExchange::Outcome CurlExchange::classify(CURLcode code)
     case HeaderValidator::Verdict::Continue:
         break;
     case HeaderValidator::Verdict::NotHttp:
-        m_reason = QStringLiteral("no HTTP reply: ") + QLatin1String(m_head.brokenRule());
+        m_reason = QStringLiteral("no HTTP reply: ") + QLatin1String(m_brokenRule);
         return Outcome::Failed;
     case HeaderValidator::Verdict::Malformed:
-        m_reason = QLatin1String(m_head.brokenRule());
+        m_reason = QLatin1String(m_brokenRule);
         return Outcome::Malformed;
     case HeaderValidator::Verdict::TooLarge:
-        m_reason = QLatin1String(m_head.brokenRule());
+        m_reason = QLatin1String(m_brokenRule);
         return Outcome::TooLarge;
     }
     m_reason = curlReason;
@@ -235,8 +343,9 @@ CurlExchange::Outcome CurlExchange::classify(CURLcode code)
     if (curlReason.contains(QLatin1String("chunked-encod")))
         return Outcome::Malformed;
     switch (code) {
-    case CURLE_WEIRD_SERVER_REPLY: // a header curl cannot read (a length that is no number)
-    case CURLE_OUT_OF_MEMORY:      // a header line past curl's own limit
+    case CURLE_WEIRD_SERVER_REPLY:   // a header curl cannot read (a length that is no number)
+    case CURLE_UNSUPPORTED_PROTOCOL: // no status line where the next reply's belongs
+    case CURLE_OUT_OF_MEMORY:        // a header line past curl's own limit
     case CURLE_BAD_CONTENT_ENCODING:
         return Outcome::Malformed;
     default:

@@ -7,6 +7,7 @@
 #include "CurlLibrary.h"
 #include "HeaderValidator.h"
 #include "ProxyCredentials.h"
+#include "ReplyHold.h"
 
 #include <QByteArray>
 #include <QNetworkProxy>
@@ -34,9 +35,10 @@ struct ExchangeRequest
 };
 
 // One GET of one address on one curl easy handle, over the route its request names: the
-// request's headers as this program sends them, the reply's head judged by HeaderValidator,
-// the body held to its limit. Whoever drives curl (CurlMulti, or a test of its own) runs
-// handle() and hands curl's result to finish().
+// request's headers as this program sends them, the reply's head judged by HeaderValidator
+// (on a plain connection first as its bytes lie in the socket, ReplyHold), the body held to
+// its limit. Whoever drives curl (CurlMulti, or a test of its own) runs handle(), has the held
+// reply watched from the event loop or looks at it itself, and hands curl's result to finish().
 class KELVO_CORE_EXPORT CurlExchange
 {
 public:
@@ -59,6 +61,13 @@ public:
 
     CURL *handle() const { return m_curl; }
     bool throughProxy() const { return m_proxied; }
+    // Through a tunnel (CONNECT, SOCKS) the proxy's own answers never mix with the service's.
+    bool throughTunnel() const { return m_tunnelled; }
+    bool sentProxyCredentials() const { return m_sentCredentials; }
+    // A reply held in its socket is looked at as its bytes come, from the event loop.
+    void watchHeldReplies();
+    // For a driver without an event loop: looks at a held reply; true when none is held.
+    bool lookAtHeldReply();
 
     // curl's result for the handle; decides the outcome once.
     Outcome finish(CURLcode code);
@@ -76,6 +85,11 @@ public:
 private:
     static size_t onHeader(char *data, size_t size, size_t count, void *self);
     static size_t onBody(char *data, size_t size, size_t count, void *self);
+    static CURLcode onTlsContext(CURL *curl, void *context, void *self);
+    static int onSocketMade(void *self, curl_socket_t socket, curlsocktype purpose);
+    static int onRequest(void *self, char *peerAddress, char *localAddress, int peerPort,
+                         int localPort);
+    static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     bool proxyAsksForCredentials() const;
     Outcome classify(CURLcode code);
 
@@ -84,9 +98,14 @@ private:
     curl_slist *m_headers = nullptr;
     bool m_proxied = false;
     bool m_tunnelled = false;
+    bool m_sentCredentials = false;
+    QString m_host;           // the certificate must name it
+    bool m_ruleUnset = false; // the certificate rule could not be put on the connection
     qint64 m_bodyLimit;
     HeaderValidator m_head;
+    ReplyHold m_hold;
     HeaderValidator::Verdict m_refusal = HeaderValidator::Verdict::Continue;
+    const char *m_brokenRule = "";
     QByteArray m_body;
     bool m_bodyOverLimit = false;
     Outcome m_outcome = Outcome::Failed;

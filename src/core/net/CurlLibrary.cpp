@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CurlLibrary.h"
 
+#include <QByteArray>
+#include <QList>
+
 #include <dlfcn.h>
 
 namespace kelvo {
@@ -10,6 +13,28 @@ namespace {
 
 // The soname of Debian's libcurl4-openssl build, the one the headers come from.
 constexpr const char *Soname = "libcurl.so.4";
+
+// Where curl may be opened from, in order: the folder it was found in when this program was
+// built, then the loader's system folders. Always by an absolute path: a search by name would
+// also look where a RUNPATH or LD_LIBRARY_PATH points, and an empty entry there is the current
+// folder, whose libcurl.so.4 would run its code in this process.
+QList<QByteArray> curlFolders()
+{
+    QList<QByteArray> folders;
+    const auto add = [&folders](const QByteArray &folder) {
+        if (folder.startsWith('/') && !folders.contains(folder))
+            folders.append(folder);
+    };
+    add(KELVO_CURL_LIBDIR);
+    const QByteArray architecture = KELVO_LIBRARY_ARCHITECTURE;
+    if (!architecture.isEmpty()) {
+        add("/usr/lib/" + architecture);
+        add("/lib/" + architecture);
+    }
+    for (const char *folder : {"/usr/lib64", "/lib64", "/usr/lib", "/lib"})
+        add(folder);
+    return folders;
+}
 
 template <typename Function>
 bool resolve(void *library, const char *name, Function &function, QString &error)
@@ -25,9 +50,17 @@ bool resolve(void *library, const char *name, Function &function, QString &error
 
 CurlLibrary::CurlLibrary()
 {
-    void *library = ::dlopen(Soname, RTLD_NOW | RTLD_LOCAL);
+    void *library = nullptr;
+    QString firstError;
+    for (const QByteArray &folder : curlFolders()) {
+        library = ::dlopen(folder + '/' + Soname, RTLD_NOW | RTLD_LOCAL);
+        if (library)
+            break;
+        if (firstError.isEmpty())
+            firstError = QString::fromLocal8Bit(::dlerror());
+    }
     if (!library) {
-        m_error = QString::fromLocal8Bit(::dlerror());
+        m_error = firstError;
         return;
     }
     bool all = true;
@@ -36,6 +69,7 @@ CurlLibrary::CurlLibrary()
     all &= resolve(library, "curl_easy_setopt", m_api.easySetopt, m_error);
     all &= resolve(library, "curl_easy_getinfo", m_api.easyGetinfo, m_error);
     all &= resolve(library, "curl_easy_strerror", m_api.easyStrerror, m_error);
+    all &= resolve(library, "curl_easy_pause", m_api.easyPause, m_error);
     all &= resolve(library, "curl_slist_append", m_api.slistAppend, m_error);
     all &= resolve(library, "curl_slist_free_all", m_api.slistFreeAll, m_error);
     all &= resolve(library, "curl_multi_init", m_api.multiInit, m_error);

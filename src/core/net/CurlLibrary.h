@@ -20,6 +20,7 @@ struct CurlApi
     decltype(&curl_easy_setopt) easySetopt = nullptr;
     decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
     decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_easy_pause) easyPause = nullptr;
     decltype(&curl_slist_append) slistAppend = nullptr;
     decltype(&curl_slist_free_all) slistFreeAll = nullptr;
     decltype(&curl_multi_init) multiInit = nullptr;
@@ -34,8 +35,9 @@ struct CurlApi
     decltype(&curl_global_cleanup) globalCleanup = nullptr;
 };
 
-// libcurl, opened and set up (curl_global_init) when made, cleaned up when it goes; the
-// library itself stays mapped, as curl's TLS back end asks. Safe to make on any thread.
+// libcurl, opened by its absolute path and set up (curl_global_init) when made, cleaned up when
+// it goes; the library itself stays mapped, as curl's TLS back end asks. Safe to make on any
+// thread.
 class KELVO_CORE_EXPORT CurlLibrary
 {
 public:

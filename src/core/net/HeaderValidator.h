@@ -12,11 +12,12 @@
 
 namespace kelvo {
 
-// Judges the raw head lines of a reply as curl hands them over, one line at a time with its
-// line end, for what curl itself lets pass: a reply that cannot be read whole and as sent (a
-// line that is no header, control bytes in a value, a folded line, lengths that differ, an
-// unasked protocol switch, a head past its size) is refused rather than read as a shorter
-// body. curl reads the framing; this keeps the fields of the final reply.
+// Judges the raw head lines of a reply as curl hands them over (or as they lie in the socket,
+// ReplyHold), one line at a time with its line end, for what curl itself lets pass: a reply
+// that cannot be read whole and as sent (a line that is no header, control bytes in a value, a
+// folded line, lengths that differ, an unasked protocol switch, a head past its size) is
+// refused rather than read as a shorter body. curl reads the framing; this keeps the fields of
+// the final reply.
 class KELVO_CORE_EXPORT HeaderValidator
 {
 public:

@@ -17,6 +17,15 @@ struct ProxyCredentials
     QString password;
 };
 
+// Whose a request is. The user's own (a click on 登录 or 注册, a menu choice, 重试, F5) may put
+// a proxy's question again after the user cancelled it; one the program sends by itself (the
+// heartbeat, the quit notice, a view's retry of its own, a page's own reload) may not.
+enum class Initiative
+{
+    User,
+    Automatic,
+};
+
 // Asks the user for a proxy's user name and password: a box of the windows', or a test's.
 // Held by the network session; with none, a proxy that asks gets nothing.
 class KELVO_CORE_EXPORT ProxyCredentialsProvider

@@ -9,15 +9,17 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QStringList>
+#include <QString>
 
 #include <memory>
 
 namespace kelvo {
 
-// The credentials the user gave for each proxy, kept in memory for this run and never
-// written anywhere. A question goes to the provider once per proxy, however many transfers
-// wait for its answer.
+// What this run knows of each proxy ("host:port", so two proxies of one host are two): the
+// credentials the user gave it, kept in memory and never written anywhere; whether the user
+// cancelled its question; whether it has served requests without credentials. A question goes
+// to the provider once per proxy, however many transfers and pages wait for its answer, and
+// after 取消 only a request of the user's own puts it again.
 class KELVO_CORE_EXPORT ProxyCredentialsKeeper
 {
 public:
@@ -27,13 +29,24 @@ public:
     void setProvider(std::unique_ptr<ProxyCredentialsProvider> provider);
 
     std::optional<ProxyCredentials> known(const QString &proxy) const;
-    // The proxies ("host:port") whose credentials are known.
-    QStringList knownProxies() const { return m_known.keys(); }
-    // The proxy refused them: the next transfer asks again.
+    // The proxy refused them: the next request asks again.
     void forget(const QString &proxy);
     // done gets the answer from the event loop, never from inside ask(), and not at all once
-    // context is gone.
-    void ask(const QString &proxy, QObject *context, ProxyCredentialsProvider::Answer done);
+    // context is gone. After the user cancelled this proxy's question, a request the program
+    // sends by itself gets nothing at once, without a question.
+    void ask(const QString &proxy, Initiative initiative, QObject *context,
+             ProxyCredentialsProvider::Answer done);
+
+    // The proxy answered a request that carried no credentials of the user's: it asks for
+    // none. A 407 that comes through it on a plain request later may be the answer of whatever
+    // stands behind it (an origin fishing for the password, which a proxy that passes headers
+    // on would hand over): asking then is refused. Not through a tunnel, whose 407 can only be
+    // the proxy's own.
+    void servedWithoutCredentials(const QString &proxy);
+    bool needsNoCredentials(const QString &proxy) const;
+    // Whether a plain request's 407 through the proxy may be its own question. Logs, once per
+    // proxy, the first it refuses.
+    bool mayAskForPlainRequest(const QString &proxy);
 
 private:
     struct Waiter
@@ -41,11 +54,26 @@ private:
         QPointer<QObject> context;
         ProxyCredentialsProvider::Answer done;
     };
+    enum class Answered
+    {
+        Not,       // never asked, or its credentials were refused
+        Given,     // credentials holds the user's answer
+        Cancelled, // the user cancelled the question
+    };
+    struct Proxy
+    {
+        Answered answered = Answered::Not;
+        ProxyCredentials credentials;
+        QList<Waiter> waiting; // for the question on screen
+        bool servedWithoutCredentials = false;
+        bool refusalLogged = false;
+    };
     void answered(const QString &proxy, const std::optional<ProxyCredentials> &answer);
+    static void reply(QObject *context, ProxyCredentialsProvider::Answer done,
+                      const std::optional<ProxyCredentials> &answer);
 
     std::unique_ptr<ProxyCredentialsProvider> m_provider;
-    QHash<QString, ProxyCredentials> m_known;
-    QHash<QString, QList<Waiter>> m_waiting;
+    QHash<QString, Proxy> m_proxies;
     // Lets an answer that comes after this keeper has gone fall on nothing.
     std::shared_ptr<ProxyCredentialsKeeper *> m_self;
 };

@@ -36,6 +36,19 @@ QList<QNetworkProxy> usable(const QList<QNetworkProxy> &answer)
     return routes;
 }
 
+bool tunnels(const QNetworkProxy &proxy, const QUrl &url)
+{
+    switch (proxy.type()) {
+    case QNetworkProxy::HttpProxy:
+    case QNetworkProxy::HttpCachingProxy:
+        return url.scheme() == QLatin1String("https");
+    case QNetworkProxy::Socks5Proxy:
+        return true;
+    default:
+        return false; // no proxy at all
+    }
+}
+
 QString nameOf(const QNetworkProxy &proxy)
 {
     const QString host = proxy.hostName().contains(QLatin1Char(':'))

@@ -19,6 +19,10 @@ KELVO_CORE_EXPORT bool isLoopback(const QString &host);
 // means direct; so does one that names no route curl can take.
 KELVO_CORE_EXPORT QList<QNetworkProxy> usable(const QList<QNetworkProxy> &answer);
 
+// Whether a request for url goes through proxy in a tunnel (CONNECT for https, SOCKS for
+// anything), where the proxy's own answers never mix with the service's.
+KELVO_CORE_EXPORT bool tunnels(const QNetworkProxy &proxy, const QUrl &url);
+
 // "host:port" of a proxy, as its credentials are kept and as the user is asked about it.
 KELVO_CORE_EXPORT QString nameOf(const QNetworkProxy &proxy);
 

@@ -92,8 +92,10 @@ struct Transfer::Inside
     Transfer &transfer;
 };
 
-Transfer::Transfer(NetworkSession &session, const QUrl &url, int timeoutMs, qint64 bodyLimit)
-    : m_session(session), m_url(url), m_timeoutMs(timeoutMs), m_bodyLimit(bodyLimit)
+Transfer::Transfer(NetworkSession &session, const QUrl &url, int timeoutMs, qint64 bodyLimit,
+                   Initiative initiative)
+    : m_session(session), m_url(url), m_timeoutMs(timeoutMs), m_bodyLimit(bodyLimit),
+      m_initiative(initiative)
 {
     m_clock.setSingleShot(true);
     connect(&m_clock, &QTimer::timeout, this, [this] {
@@ -158,8 +160,14 @@ std::optional<ProxyCredentials> Transfer::credentialsFor(const QNetworkProxy &pr
 {
     if (proxy.type() == QNetworkProxy::NoProxy)
         return std::nullopt;
+    const QString name = proxyroutes::nameOf(proxy);
+    ProxyCredentialsKeeper &keeper = m_session.proxyCredentials();
+    // A proxy that has served without them gets none on a plain request: a 407 that comes then
+    // is not its own, and curl would answer it with them.
+    if (!proxyroutes::tunnels(proxy, m_url) && keeper.needsNoCredentials(name))
+        return std::nullopt;
     // What the user gave this run comes before what the settings name.
-    if (auto given = m_session.proxyCredentials().known(proxyroutes::nameOf(proxy)))
+    if (auto given = keeper.known(name))
         return given;
     if (!proxy.user().isEmpty())
         return ProxyCredentials{proxy.user(), proxy.password()};
@@ -192,6 +200,7 @@ void Transfer::tryRoute()
         return;
     }
     m_exchange = std::make_unique<CurlExchange>(multi->api(), request);
+    m_exchange->watchHeldReplies();
     multi->add(m_exchange->handle(), [this](CURLcode code) { exchangeDone(code); });
 }
 
@@ -206,6 +215,8 @@ void Transfer::exchangeDone(CURLcode code)
     const QString reason = netlog::scrubbed(exchange->reason(), m_url);
     switch (outcome) {
     case CurlExchange::Outcome::Answered:
+        if (exchange->throughProxy() && !exchange->sentProxyCredentials())
+            m_session.proxyCredentials().servedWithoutCredentials(proxyroutes::nameOf(route));
         answered(*exchange);
         return;
     case CurlExchange::Outcome::Unreachable:
@@ -219,7 +230,7 @@ void Transfer::exchangeDone(CURLcode code)
         }
         return;
     case CurlExchange::Outcome::ProxyAuthRequired:
-        proxyWantsCredentials(credentialsFor(route).has_value());
+        proxyWantsCredentials(*exchange);
         return;
     case CurlExchange::Outcome::CertificateRefused:
         qCWarning(lcNet).noquote() << "certificate of" << place << "not trusted:" << reason;
@@ -281,15 +292,23 @@ void Transfer::answered(CurlExchange &exchange)
     beginHop(next);
 }
 
-void Transfer::proxyWantsCredentials(bool gaveSome)
+void Transfer::proxyWantsCredentials(const CurlExchange &exchange)
 {
     const QNetworkProxy proxy = m_routes.at(m_route);
     const QString name = proxyroutes::nameOf(proxy);
+    ProxyCredentialsKeeper &keeper = m_session.proxyCredentials();
+    // Outside a tunnel, a 407 from a proxy that asks for nothing is what stands behind it.
+    if (!exchange.throughTunnel() && !keeper.mayAskForPlainRequest(name)) {
+        qCDebug(lcNet).noquote() << "GET" << netlog::place(m_url) << "through the proxy" << name
+                                 << "met a 407 that is not the proxy's";
+        finish(TransferStatus::Failed);
+        return;
+    }
     qCDebug(lcNet).noquote() << "the proxy" << name << "asks for credentials for"
                              << netlog::place(m_url);
-    if (gaveSome) {
+    if (exchange.sentProxyCredentials()) {
         qCWarning(lcNet).noquote() << "the proxy" << name << "refused the credentials";
-        m_session.proxyCredentials().forget(name);
+        keeper.forget(name);
     }
     if (m_askedForCredentials) {
         finish(TransferStatus::Failed);
@@ -297,20 +316,20 @@ void Transfer::proxyWantsCredentials(bool gaveSome)
     }
     // The user is asked once per transfer; the answer counts for the rest of the run.
     m_askedForCredentials = true;
-    m_session.proxyCredentials().ask(
-        name, this, [this, name](const std::optional<ProxyCredentials> &answer) {
-            const Inside inside(*this);
-            if (m_abandoned || m_finished)
-                return;
-            if (!answer) {
-                qCWarning(lcNet).noquote()
-                    << "the proxy" << name << "asks for credentials; none were given";
-                finish(TransferStatus::Failed);
-                return;
-            }
-            m_deadline.setRemainingTime(m_timeoutMs);
-            tryRoute();
-        });
+    keeper.ask(name, m_initiative, this,
+               [this, name](const std::optional<ProxyCredentials> &answer) {
+                   const Inside inside(*this);
+                   if (m_abandoned || m_finished)
+                       return;
+                   if (!answer) {
+                       qCWarning(lcNet).noquote()
+                           << "the proxy" << name << "asks for credentials; none were given";
+                       finish(TransferStatus::Failed);
+                       return;
+                   }
+                   m_deadline.setRemainingTime(m_timeoutMs);
+                   tryRoute();
+               });
 }
 
 void Transfer::finish(TransferStatus status, bool certificateRefused)

@@ -28,7 +28,8 @@ class Transfer : public QObject
 public:
     static constexpr int MaxRedirects = 20;
 
-    Transfer(NetworkSession &session, const QUrl &url, int timeoutMs, qint64 bodyLimit);
+    Transfer(NetworkSession &session, const QUrl &url, int timeoutMs, qint64 bodyLimit,
+             Initiative initiative);
     ~Transfer() override;
 
     void start();
@@ -47,7 +48,7 @@ private:
     void tryRoute();
     void exchangeDone(CURLcode code);
     void answered(CurlExchange &exchange);
-    void proxyWantsCredentials(bool gaveSome);
+    void proxyWantsCredentials(const CurlExchange &exchange);
     std::optional<ProxyCredentials> credentialsFor(const QNetworkProxy &proxy) const;
     void dropExchange();
     void finish(TransferStatus status, bool certificateRefused = false);
@@ -56,6 +57,7 @@ private:
     QUrl m_url; // of this hop
     const int m_timeoutMs;
     const qint64 m_bodyLimit;
+    const Initiative m_initiative;
     QDeadlineTimer m_deadline;
     QTimer m_clock; // the deadline while no exchange runs (the routes may take their time)
     QList<QNetworkProxy> m_routes;

@@ -31,18 +31,19 @@ void TransferControl::drop(Transfer *transfer)
         delete transfer;
 }
 
-void TransferControl::start(const QString &address)
+void TransferControl::start(const QString &address, Initiative initiative)
 {
     cancel();
-    auto *transfer =
-        new Transfer(m_session, QUrl(address, QUrl::StrictMode), m_timeoutMs, m_bodyLimit);
+    auto *transfer = new Transfer(m_session, QUrl(address, QUrl::StrictMode), m_timeoutMs,
+                                  m_bodyLimit, initiative);
     m_transfer = transfer;
     connect(transfer, &Transfer::done, this,
             [this, transfer](const TransferResult &result) { transferDone(transfer, result); });
     transfer->start();
 }
 
-void TransferControl::startAfterPendingEvents(std::function<QString()> composeAddress)
+void TransferControl::startAfterPendingEvents(std::function<QString()> composeAddress,
+                                              Initiative initiative)
 {
     cancel();
     m_startPending = true;
@@ -50,11 +51,11 @@ void TransferControl::startAfterPendingEvents(std::function<QString()> composeAd
     // Queued behind what is pending now; gone with the control.
     QMetaObject::invokeMethod(
         this,
-        [this, turn, compose = std::move(composeAddress)] {
+        [this, turn, initiative, compose = std::move(composeAddress)] {
             if (!m_startPending || turn != m_starts)
                 return; // cancelled, or another start took over
             m_startPending = false;
-            start(compose());
+            start(compose(), initiative);
         },
         Qt::QueuedConnection);
 }

@@ -4,6 +4,8 @@
 
 #include "kelvo_core_export.h"
 
+#include "ProxyCredentials.h"
+
 #include <QObject>
 #include <QString>
 
@@ -55,11 +57,13 @@ public:
     ~TransferControl() override;
 
     // Never reports from inside this call, not even for an address that is no web address.
-    void start(const QString &address);
+    // initiative: whose request it is, for a proxy whose question the user cancelled.
+    void start(const QString &address, Initiative initiative = Initiative::User);
     // As start(), after what the event loop holds now: the running transfer is abandoned at
     // once, and the next turn of the event loop composes the address (reading what the window
     // events pending meanwhile left in the fields) and starts it.
-    void startAfterPendingEvents(std::function<QString()> composeAddress);
+    void startAfterPendingEvents(std::function<QString()> composeAddress,
+                                 Initiative initiative = Initiative::User);
     void cancel();
     // From a start until finished() has been emitted or the transfer abandoned.
     bool isBusy() const { return m_transfer != nullptr || m_startPending; }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+struct X509_VERIFY_PARAM_st;
+
 namespace kelvo {
 
 // The system's store of trusted authorities, where OpenSSL looks for it: its built-in file and
@@ -25,6 +27,14 @@ public:
     static QStringList caDirs();
     // Every authority of the file and the folders, each once.
     static QList<QSslCertificate> certificates();
+
+    // The one rule a server's certificate is judged by beside the store, on every path: a
+    // certificate for a TLS server, naming host (a name or an address) in its subjectAltName,
+    // since a name only in the subject's CN counts for nothing; and OpenSSL's security level
+    // SecurityLevel at least, which refuses RSA keys under 2048 bits and SHA-1 signatures.
+    static constexpr int SecurityLevel = 2;
+    // Sets the rule on OpenSSL's verification parameters; false when host cannot be checked.
+    static bool applyServerRule(X509_VERIFY_PARAM_st *param, const QString &host);
 };
 
 } // namespace kelvo

@@ -27,6 +27,8 @@ public:
     };
     // The buffers given stay until finished, or until this is deleted.
     virtual void start() = 0;
+    // The window a prompt shown from now on stands over (KeyringWaiter::promptWindow()).
+    virtual void setPromptWindow(const QString &window) = 0;
 
 signals:
     // Once, from the event loop; never after the conversation was deleted.
@@ -51,7 +53,7 @@ public:
 // run; nullptr when it cannot be loaded, with why (logged once).
 KELVO_CORE_EXPORT KeyringBackend *keyringBackend(QString *why = nullptr);
 
-inline constexpr int KeyringInterfaceVersion = 1;
+inline constexpr int KeyringInterfaceVersion = 2;
 
 } // namespace kelvo
 

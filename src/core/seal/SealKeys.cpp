@@ -60,6 +60,7 @@ struct Waiter
     KeyringUse use;
     std::function<void()> settled;
     QMetaObject::Connection gone;
+    QString promptWindow; // of a KeyringWaiter
 };
 
 } // namespace
@@ -110,10 +111,28 @@ public:
 
     void wait(KeyringUse use, QObject *receiver, std::function<void()> settled)
     {
-        Waiter waiter{receiver, use, std::move(settled), {}};
+        const auto *window = qobject_cast<const KeyringWaiter *>(receiver);
+        Waiter waiter{
+            receiver, use, std::move(settled), {}, window ? window->promptWindow() : QString()};
         waiter.gone = connect(receiver, &QObject::destroyed, this, [this] { dropGone(); });
         m_waiters.push_back(std::move(waiter));
+        if (m_conversation)
+            m_conversation->setPromptWindow(promptWindow());
         advance();
+    }
+
+    // The user goes on without the keyring: as a dismissed prompt, without waiting for the
+    // keyring to say so (a broken one never does).
+    void giveUp()
+    {
+        if (!m_conversation)
+            return; // its answer is on its way to the receivers
+        qCWarning(lcKeyring, "the user went on without the keyring: the seal key file is used "
+                             "instead");
+        m_conversation.reset(); // cancels, and dismisses its prompt
+        keyring.wipe();
+        keyring.state = State::Unavailable;
+        serveSettled();
     }
 
     CachedKey keyring;
@@ -136,6 +155,7 @@ private:
         }
         connect(m_conversation.get(), &KeyringConversation::finished, this,
                 [this](KeyringConversation::Answer answer) { answered(answer); });
+        m_conversation->setPromptWindow(promptWindow());
         m_conversation->start();
     }
 
@@ -185,7 +205,19 @@ private:
         if (m_waiters.empty() && m_conversation) {
             qCDebug(lcKeyring, "nobody waits for the keyring any more: its wait is given up");
             m_conversation.reset(); // cancels, and dismisses its prompt
+        } else if (m_conversation) {
+            m_conversation->setPromptWindow(promptWindow());
         }
+    }
+
+    // The window of the latest waiter that named one.
+    QString promptWindow() const
+    {
+        for (auto it = m_waiters.rbegin(); it != m_waiters.rend(); ++it) {
+            if (!it->promptWindow.isEmpty())
+                return it->promptWindow;
+        }
+        return {};
     }
 
     std::vector<Waiter> m_waiters;
@@ -219,6 +251,11 @@ bool SealKeys::keyringSettled(KeyringUse use)
 {
     m_cache->checkReachable();
     return m_cache->settled(use);
+}
+
+void SealKeys::giveUpKeyring()
+{
+    m_cache->giveUp();
 }
 
 void SealKeys::settleKeyring(KeyringUse use, QObject *receiver, std::function<void()> settled)

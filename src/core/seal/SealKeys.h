@@ -4,12 +4,32 @@
 
 #include "kelvo_core_export.h"
 
+#include <QObject>
+#include <QString>
+
 #include <functional>
 #include <memory>
-
-class QObject;
+#include <utility>
 
 namespace kelvo {
+
+// Who waits for the keyring on a window's behalf: the receiver of SealKeys::settleKeyring that
+// also names the window on the display, so that a prompt of the keyring's stands over it (on X11
+// the window's id in decimal, as the keyring's prompter reads it; empty where no id can be
+// given). The window's own code gives it; core knows no windows. It goes with the window, and
+// its waits with it.
+class KELVO_CORE_EXPORT KeyringWaiter : public QObject
+{
+    Q_OBJECT
+public:
+    explicit KeyringWaiter(QString promptWindow, QObject *parent = nullptr)
+        : QObject(parent), m_promptWindow(std::move(promptWindow))
+    {}
+    const QString &promptWindow() const { return m_promptWindow; }
+
+private:
+    QString m_promptWindow;
+};
 
 // The two keys a password can be sealed under; the sealed text names the one it used.
 enum class SealKeySource
@@ -49,8 +69,13 @@ public:
     // Asks the keyring unless that is settled, then runs settled in the event loop, or before
     // returning when nothing was to be asked. Nothing runs once receiver is gone; when every
     // receiver waiting for the keyring has gone, its wait is cancelled and a prompt of its on
-    // the screen dismissed. This object must outlive the wait.
+    // the screen dismissed. A prompt stands over the window of the latest KeyringWaiter among
+    // the receivers. This object must outlive the wait.
     void settleKeyring(KeyringUse use, QObject *receiver, std::function<void()> settled);
+    // The user goes on without the keyring (a second click on 登录 while it waits): its wait
+    // ends at once, a prompt on the screen is dismissed, and the rest of this run does without
+    // it, as after a dismissed prompt. Every receiver waiting is served (by the key file).
+    void giveUpKeyring();
 
 private:
     class Cache;

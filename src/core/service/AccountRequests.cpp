@@ -207,9 +207,11 @@ void SendHeartbeat(const AppContext &context, TransferControl &transfer,
         if (ended)
             ended(answered(result));
     });
+    // The program's own: a proxy whose question the user cancelled is not asked again for it.
     transfer.start(ServiceAddress(context, Soft,
                                   {{QStringLiteral("do"), QStringLiteral("lasttime")},
-                                   {QStringLiteral("uname"), context.signedInUser()}}));
+                                   {QStringLiteral("uname"), context.signedInUser()}}),
+                   Initiative::Automatic);
 }
 
 void SendQuitNotice(const AppContext &context, TransferControl &transfer,
@@ -220,7 +222,7 @@ void SendQuitNotice(const AppContext &context, TransferControl &transfer,
         if (ended)
             ended();
     });
-    transfer.start(StampedAddress(context, QStringLiteral("quit.asp")));
+    transfer.start(StampedAddress(context, QStringLiteral("quit.asp")), Initiative::Automatic);
 }
 
 } // namespace kelvo

@@ -4,6 +4,7 @@
 
 #include "AppContext.h"
 #include "MessagePresenter.h"
+#include "widgets/ClickArea.h"
 
 #include <QCloseEvent>
 #include <QPointer>
@@ -33,8 +34,10 @@ bool AccountWindow::refuse(const QString &message, QWidget *field)
 void AccountWindow::request(AccountReplied then)
 {
     sendRequest([this, then = std::move(then)](AccountReply reply, const SentFields &sent) {
+        // A newer request took over: the wait goes on.
         if (reply == AccountReply::Abandoned)
             return;
+        updatePointer();
         const QPointer<AccountWindow> self(this);
         if (reply != AccountReply::Ok)
             showMessage(AccountReplyMessage(reply, m_kind));
@@ -43,6 +46,31 @@ void AccountWindow::request(AccountReplied then)
         if (self)
             emit requestEnded(reply);
     });
+    updatePointer();
+}
+
+void AccountWindow::updatePointer()
+{
+    // The window's pointer is the busy one only while it waits.
+    const bool waiting = isWaiting();
+    if (waiting == (cursor().shape() == Qt::BusyCursor))
+        return;
+    if (!waiting) {
+        unsetCursor();
+        for (const auto &[area, pointer] : m_ownPointers) {
+            if (area)
+                area->setCursor(pointer);
+        }
+        m_ownPointers.clear();
+        return;
+    }
+    setCursor(Qt::BusyCursor);
+    for (ClickArea *area : findChildren<ClickArea *>()) {
+        if (area->testAttribute(Qt::WA_SetCursor)) {
+            m_ownPointers.emplace_back(area, area->cursor());
+            area->unsetCursor(); // the window's, then
+        }
+    }
 }
 
 void AccountWindow::closeEvent(QCloseEvent *event)

@@ -7,6 +7,12 @@
 #include "service/AccountRequests.h"
 #include "widgets/PictureForm.h"
 
+#include <QCursor>
+#include <QPointer>
+
+#include <utility>
+#include <vector>
+
 namespace kelvo {
 
 class AppContext;
@@ -14,7 +20,9 @@ class AppContext;
 // What the sign-in and the sign-up window have in common: a picture window with the transfer
 // control of its one kind of account request, cancelled when the window closes, and the way
 // a click ends: the window's own field checks, then the request, then, once the reply has
-// come, the message of a reply other than Ok. A window that closes deletes itself.
+// come, the message of a reply other than Ok. While the window waits (for its request, or for
+// what a subclass adds), a busy pointer shows over it and its click areas; the text boxes keep
+// theirs, as typing goes on. A window that closes deletes itself.
 class KELVO_GUI_EXPORT AccountWindow : public PictureForm
 {
     Q_OBJECT
@@ -45,10 +53,17 @@ protected:
 
     void closeEvent(QCloseEvent *event) override;
 
+    // Whether the window waits for something of its own: its request, and what a subclass adds.
+    virtual bool isWaiting() const { return m_transfer.isBusy(); }
+    // The pointer for isWaiting(); to be called whenever that may have changed.
+    void updatePointer();
+
 private:
     AppContext &m_context;
     AccountRequestKind m_kind;
     TransferControl m_transfer;
+    // The click areas' own pointers, put back when the wait is over.
+    std::vector<std::pair<QPointer<QWidget>, QCursor>> m_ownPointers;
 };
 
 } // namespace kelvo

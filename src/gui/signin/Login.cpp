@@ -3,7 +3,10 @@
 #include "Login.h"
 
 #include "AppContext.h"
+#include "lock/SingleInstanceLock.h"
 #include "MainFrameOpener.h"
+#include "MessagePresenter.h"
+#include "seal/SealKeys.h"
 #include "service/Texts.h"
 #include "SignInLayout.h"
 #include "skin/Skin.h"
@@ -15,8 +18,10 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 
 #include <utility>
 
@@ -24,6 +29,12 @@ namespace kelvo {
 namespace {
 
 namespace L = layout::login;
+
+// How long a copy whose main frame has just closed is given to let go of the single-instance
+// name (it closes its browser profile first, mostly within a fifth of a second), and how often
+// it is looked at meanwhile. Twice what the frame's own take of the name gives a look.
+constexpr int OtherCopyGraceMs = 1000;
+constexpr int OtherCopyLookMs = 50;
 
 QFont songTiBold9()
 {
@@ -42,6 +53,15 @@ QFont songTiBold9()
     font.setPointSize(9);
     font.setBold(true);
     return font;
+}
+
+// How the keyring's prompter finds the window: on X11 its id in decimal. Elsewhere Qt gives no
+// handle that another program can use, and the prompt belongs to no window.
+QString promptWindowOf(QWidget *window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return {};
+    return QString::number(window->winId());
 }
 
 } // namespace
@@ -114,14 +134,25 @@ void Login::openKeyringPassword(const QString &seal)
 {
     // The keyring answers in the event loop; meanwhile the window paints and takes input, and a
     // close ends the wait (the window goes, and the answer with it).
-    m_openingKeyringPassword = true;
-    OpenKeyringPassword(context(), seal, keyringWait(), [this](const QString &password) {
-        m_openingKeyringPassword = false;
+    setWait(Wait::OpeningPassword);
+    OpenKeyringPassword(context(), seal, keyringWaiter(), [this](const QString &password) {
         takeKeyringPassword(password);
-        if (std::optional<SignInFields> waiting = std::exchange(m_waitingForPassword, {})) {
-            // A click given meanwhile on a password box left alone signs in with this password.
-            waiting->password = m_password->text();
-            signIn(*waiting);
+        switch (m_wait) {
+        case Wait::OpeningPassword:
+            setWait(Wait::None);
+            break;
+        case Wait::ClickForPassword: {
+            // The click given meanwhile on a password box left alone signs in with this password.
+            SignInFields fields = m_waiting;
+            fields.password = m_password->text();
+            setWait(Wait::None);
+            signIn(fields);
+            break;
+        }
+        case Wait::None:
+        case Wait::Remembering:
+        case Wait::OtherCopy:
+            break; // a sign-in with a password of the user's went on without it
         }
     });
 }
@@ -133,18 +164,29 @@ void Login::takeKeyringPassword(const QString &password)
         m_password->setText(password);
 }
 
-QObject *Login::keyringWait()
+QObject *Login::keyringWaiter()
 {
-    if (!m_keyringWait)
-        m_keyringWait = std::make_unique<QObject>();
-    return m_keyringWait.get();
+    if (!m_keyringWaiter)
+        m_keyringWaiter = std::make_unique<KeyringWaiter>(promptWindowOf(this));
+    return m_keyringWaiter.get();
+}
+
+void Login::setWait(Wait wait)
+{
+    m_wait = wait;
+    updatePointer();
+}
+
+bool Login::isWaiting() const
+{
+    return m_wait != Wait::None || AccountWindow::isWaiting();
 }
 
 void Login::closeEvent(QCloseEvent *event)
 {
     // Whatever waits for the keyring ends with the window, and a prompt of the keyring's on the
     // screen is dismissed.
-    m_keyringWait.reset();
+    m_keyringWaiter.reset();
     AccountWindow::closeEvent(event);
 }
 
@@ -155,15 +197,28 @@ void Login::toggleRemember()
 
 void Login::signInClicked()
 {
-    // A sign-in that waits for the keyring is this click's too.
-    if (m_waitingForPassword || m_writing)
-        return;
     const SignInFields fields{m_userName->text(), m_password->text(),
                               m_remember->text() == RememberMark};
-    if (m_openingKeyringPassword && m_password->text().isEmpty() && !m_password->isModified()) {
-        // The remembered password is still being opened: it is the one to sign in with.
-        m_waitingForPassword = fields;
+    switch (m_wait) {
+    case Wait::OtherCopy:
+        return; // the look ends within a moment, in the request or the refusal
+    case Wait::ClickForPassword:
+    case Wait::Remembering:
+        // A second click while the sign-in waits for the keyring: the user goes on without it,
+        // as after a dismissed prompt, and the sign-in with it. A prompt that never ends would
+        // hold it for good.
+        context().sealKeys().giveUpKeyring();
         return;
+    case Wait::OpeningPassword:
+        if (m_password->text().isEmpty() && !m_password->isModified()) {
+            // The remembered password is still being opened: it is the one to sign in with.
+            m_waiting = fields;
+            setWait(Wait::ClickForPassword);
+            return;
+        }
+        break;
+    case Wait::None:
+        break;
     }
     signIn(fields);
 }
@@ -180,21 +235,34 @@ void Login::signIn(const SignInFields &fields)
     }
     // The remembered values are written before the request goes out. Sealing the password may
     // ask the keyring first; the window takes input meanwhile, and the request sends the fields
-    // as they were written.
-    m_writing = true;
+    // as they were written. A remembered password still being opened no longer counts.
+    setWait(Wait::Remembering);
     const auto send = [this, fields] {
-        m_writing = false;
+        m_wait = Wait::None; // the request's own wait follows at once
         sendSignIn(fields);
     };
     if (fields.remember)
         WriteRememberedSignIn(context(), fields.userName, fields.password, RememberMark,
-                              keyringWait(), send);
+                              keyringWaiter(), send);
     else
-        WriteRememberedSignIn(context(), QString(), QString(), QString(), keyringWait(), send);
+        WriteRememberedSignIn(context(), QString(), QString(), QString(), keyringWaiter(), send);
 }
 
 void Login::sendSignIn(const SignInFields &fields)
 {
+    // Another copy runs its main frame, and the service keeps one session per user: this copy's
+    // sign-in would end that copy's. It is refused before anything goes out, as its frame would
+    // refuse it after. A copy whose frame has just closed lets go of the name once its browser
+    // profile has closed its files: it is looked at again for a moment first. Where the lock
+    // tells nothing, the frame decides as ever.
+    if (context().singleInstanceLock().holder(Texts::AppTitle) ==
+        SingleInstanceLock::Holder::AnotherProcess) {
+        m_waiting = fields;
+        m_otherCopyDeadline.setRemainingTime(OtherCopyGraceMs);
+        setWait(Wait::OtherCopy);
+        QTimer::singleShot(OtherCopyLookMs, this, &Login::lookAtOtherCopy);
+        return;
+    }
     m_sending = fields;
     request([this](AccountReply reply, const SentFields &sent) {
         m_sending.reset();
@@ -211,6 +279,31 @@ void Login::sendSignIn(const SignInFields &fields)
         if (self)
             close();
     });
+}
+
+void Login::lookAtOtherCopy()
+{
+    if (m_wait != Wait::OtherCopy)
+        return;
+    const bool held = context().singleInstanceLock().holder(Texts::AppTitle) ==
+                      SingleInstanceLock::Holder::AnotherProcess;
+    if (held && !m_otherCopyDeadline.hasExpired()) {
+        QTimer::singleShot(OtherCopyLookMs, this, &Login::lookAtOtherCopy);
+        return;
+    }
+    m_wait = Wait::None;
+    if (held)
+        refuseSecondCopy();
+    else
+        sendSignIn(m_waiting);
+}
+
+void Login::refuseSecondCopy()
+{
+    updatePointer();
+    MainFrameOpener &mainFrame = m_mainFrame; // the window may go while the box is up
+    context().messages().information(this, Texts::MsgAlreadyRunning, Texts::NoticeCaption);
+    mainFrame.endSecondCopy();
 }
 
 void Login::signUpClicked()

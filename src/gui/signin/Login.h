@@ -5,6 +5,8 @@
 #include "AccountWindow.h"
 #include "kelvo_gui_export.h"
 
+#include <QDeadlineTimer>
+
 #include <memory>
 #include <optional>
 
@@ -47,6 +49,7 @@ signals:
 protected:
     void sendRequest(AccountReplied replied) override;
     void closeEvent(QCloseEvent *event) override;
+    bool isWaiting() const override;
 
 private:
     // The fields of a sign-in, as they stood at its click.
@@ -57,8 +60,21 @@ private:
         bool remember;
     };
 
-    // What the keyring's answers are for; gone with the window's closing, which ends the waits.
-    QObject *keyringWait();
+    // What the window waits for before a sign-in's request can go (the request's own wait is
+    // its transfer's).
+    enum class Wait
+    {
+        None,
+        OpeningPassword,  // the keyring opens the remembered password; no click waits for it
+        ClickForPassword, // a click on a password box left alone waits for that password
+        Remembering,      // the remembered values wait for the keyring to seal the password
+        OtherCopy,        // another copy holds the single-instance name: it may be closing
+    };
+
+    // The receiver of the keyring's answers, naming this window for its prompts; gone with the
+    // window's closing, which ends the waits.
+    QObject *keyringWaiter();
+    void setWait(Wait wait);
     // A remembered password sealed under the keyring, opened once the window has shown.
     void openKeyringPassword(const QString &seal);
     // Puts the opened password into a box that the user has left alone.
@@ -66,6 +82,10 @@ private:
     // The field checks, the remembered values, then the request.
     void signIn(const SignInFields &fields);
     void sendSignIn(const SignInFields &fields);
+    // Looks at the single-instance name again while another copy holds it.
+    void lookAtOtherCopy();
+    // Another copy runs its main frame: its box, then the end of this copy.
+    void refuseSecondCopy();
 
     MainFrameOpener &m_mainFrame;
     QLineEdit *m_userName;
@@ -73,11 +93,10 @@ private:
     ToggleLabel *m_remember;
     ClickArea *m_signInArea;
     ClickArea *m_signUpArea;
-    std::unique_ptr<QObject> m_keyringWait;
-    bool m_openingKeyringPassword = false;
-    // A click on a password box left alone while the keyring is asked for the remembered one.
-    std::optional<SignInFields> m_waitingForPassword;
-    bool m_writing = false;                // the remembered values wait for the keyring
+    std::unique_ptr<QObject> m_keyringWaiter;
+    Wait m_wait = Wait::None;
+    SignInFields m_waiting;                // the sign-in of ClickForPassword and OtherCopy
+    QDeadlineTimer m_otherCopyDeadline;    // the end of OtherCopy's looks
     std::optional<SignInFields> m_sending; // what the request in progress reads
 };
 

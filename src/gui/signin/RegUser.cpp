@@ -59,33 +59,40 @@ RegUser::RegUser(AppContext &context, QWidget *parent)
     connect(m_backArea, &ClickArea::clicked, this, &RegUser::backClicked);
 }
 
-bool RegUser::failsFieldCheck()
+bool RegUser::failsFieldCheck(const SignUpFields &fields)
 {
     const auto fail = [this](const QString &message, QLineEdit *field) {
         return refuse(message, field);
     };
-    const QString uname = TrimBlanks(m_userName->text());
+    const QString uname = TrimBlanks(fields.userName);
     if (uname.isEmpty())
         return fail(Texts::MsgEnterUserName, m_userName);
     if (lengthOf(uname) < MinimumLength)
         return fail(Texts::MsgUserNameTooShort, m_userName);
-    const QString upass = TrimBlanks(m_password->text());
+    const QString upass = TrimBlanks(fields.password);
     if (upass.isEmpty())
         return fail(Texts::MsgEnterPassword, m_password);
     if (lengthOf(upass) < MinimumLength)
         return fail(Texts::MsgPasswordTooShort, m_password);
-    if (TrimBlanks(m_confirmation->text()) != upass)
+    if (TrimBlanks(fields.confirmation) != upass)
         return fail(Texts::MsgPasswordsDiffer, m_password);
-    if (TrimBlanks(m_contact->text()).isEmpty())
+    if (TrimBlanks(fields.contact).isEmpty())
         return fail(Texts::MsgEnterContact, m_contact);
     return false;
 }
 
 void RegUser::signUpClicked()
 {
-    if (failsFieldCheck())
+    // One reading of the fields: the checks and the request use it, so that a key still
+    // pending at the click, or typed while the reply is awaited, cannot send what was not
+    // checked.
+    const SignUpFields fields{m_userName->text(), m_password->text(), m_confirmation->text(),
+                              m_contact->text()};
+    if (failsFieldCheck(fields))
         return;
+    m_sending = fields;
     request([this](AccountReply reply, const SentFields &sent) {
+        m_sending.reset();
         if (reply != AccountReply::Ok)
             return;
         // The account that was made: what was sent, not what was typed since.
@@ -112,17 +119,17 @@ void RegUser::sendRequest(AccountReplied replied)
 
 QString RegUser::userNameText() const
 {
-    return m_userName->text();
+    return m_sending ? m_sending->userName : m_userName->text();
 }
 
 QString RegUser::passwordText() const
 {
-    return m_password->text();
+    return m_sending ? m_sending->password : m_password->text();
 }
 
 QString RegUser::contactText() const
 {
-    return m_contact->text();
+    return m_sending ? m_sending->contact : m_contact->text();
 }
 
 } // namespace kelvo

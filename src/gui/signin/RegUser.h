@@ -5,6 +5,8 @@
 #include "AccountWindow.h"
 #include "kelvo_gui_export.h"
 
+#include <optional>
+
 class QLineEdit;
 
 namespace kelvo {
@@ -45,8 +47,17 @@ protected:
     void sendRequest(AccountReplied replied) override;
 
 private:
+    // The fields of a sign-up, as they stood at its click.
+    struct SignUpFields
+    {
+        QString userName;
+        QString password;
+        QString confirmation;
+        QString contact;
+    };
+
     // The first failing field check: shows its message and moves the focus; false if none.
-    bool failsFieldCheck();
+    bool failsFieldCheck(const SignUpFields &fields);
 
     QLineEdit *m_userName;
     QLineEdit *m_password;
@@ -54,6 +65,8 @@ private:
     QLineEdit *m_contact;
     ClickArea *m_signUpArea;
     ClickArea *m_backArea;
+    // What the request in progress reads: what was checked, whatever is typed meanwhile.
+    std::optional<SignUpFields> m_sending;
 };
 
 } // namespace kelvo

@@ -5,18 +5,25 @@
 #include "ProxyCredentialsBox.h"
 #include "service/Texts.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace kelvo {
 namespace {
@@ -35,25 +42,142 @@ int captionWidth(const QString &caption)
     return metrics.horizontalAdvance(caption) + 4 * bar + 24;
 }
 
-void fitCaption(QMessageBox &box)
+// The widest QMessageBox makes itself on the box's screen: beyond it, it cuts its text at that
+// width wherever a line is full, even within a word.
+int widestBox(const QWidget &box)
 {
-    const int width = captionWidth(box.windowTitle());
+    const QScreen *screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const int available = screen ? screen->availableGeometry().width() : 800;
+    return available <= 1024 ? available : qMin(available - 480, 1000);
+}
+
+// A message box is as wide as its caption needs (see captionWidth) and as its text needs:
+// QMessageBox would wrap any text wider than 500 pixels at that width, and leave a character or
+// two on a last line of their own. Here the text keeps to one line where the box may be that
+// wide; a longer one is spread evenly over as few lines as it needs.
+void fitBox(QMessageBox &box)
+{
     // The box sizes itself from its layout's minimum width, so the room goes in there.
     auto *grid = qobject_cast<QGridLayout *>(box.layout());
     if (!grid)
         return;
+    box.ensurePolished();
+    int width = captionWidth(box.windowTitle());
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        label->ensurePolished();
+        // Its text on unwrapped lines; the box wraps it again where it must, when it is shown.
+        label->setWordWrap(false);
+        const int text = label->sizeHint().width();
+        const int around = grid->totalMinimumSize().width() - text;
+        const int widest = widestBox(box);
+        const int room = widest - around;
+        if (text > 0 && room > 0) {
+            const int lines = (text + room - 1) / room;
+            // Lines break between words: each may end short by one of them.
+            const int slack =
+                lines == 1 ? 0 : label->fontMetrics().horizontalAdvance(QStringLiteral("中中中"));
+            width = qMax(width, qMin(widest, around + (text + lines - 1) / lines + slack));
+        }
+    }
     const QMargins margins = grid->contentsMargins();
     grid->addItem(new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed,
                                   QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// A page's box holds its window as a modal box would: it stands in front of it, and no key,
+// click or wheel reaches the window while it is up. A close of that window (its close box
+// through the window manager, or the program's own) is the one exception, which Qt's modality
+// would drop: it ends the box, as the box's own close box would, and the window closes once the
+// page's call has returned, since the page and its view must not go while their call waits.
+class PageBoxHold final : public QObject
+{
+public:
+    explicit PageBoxHold(QDialog &box)
+        : m_box(box), m_window(box.parentWidget() ? box.parentWidget()->window() : nullptr)
+    {}
+
+    // Shows the box and waits for its answer: its result.
+    int exec()
+    {
+        if (!m_window) {
+            m_box.setWindowModality(Qt::ApplicationModal);
+            return m_box.exec();
+        }
+        m_box.setWindowModality(Qt::NonModal);
+        QEventLoop answer;
+        connect(&m_box, &QDialog::finished, &answer, &QEventLoop::quit);
+        qApp->installEventFilter(this);
+        m_box.show();
+        answer.exec(QEventLoop::DialogExec);
+        qApp->removeEventFilter(this);
+        m_box.hide();
+        if (m_closeAsked && m_window)
+            QTimer::singleShot(0, m_window, [window = m_window] {
+                if (window)
+                    window->close();
+            });
+        return m_box.result();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_window || !holds(watched))
+            return false;
+        switch (event->type()) {
+        case QEvent::Close:
+            // The window's, not one of its widgets'.
+            if (watched != m_window && watched != m_window->windowHandle())
+                return false;
+            event->ignore();
+            m_closeAsked = true;
+            m_box.reject();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // The window itself, as a widget or as the window system's window, or a widget in it.
+    bool holds(QObject *object) const
+    {
+        if (object == m_window || object == m_window->windowHandle())
+            return true;
+        const auto *widget = qobject_cast<QWidget *>(object);
+        return widget && widget->window() == m_window;
+    }
+
+    QDialog &m_box;
+    QPointer<QWidget> m_window;
+    bool m_closeAsked = false;
+};
+
 // A page's prompt(): its text above a line to type in, OK and Cancel.
 PageDialogAnswer promptBox(QWidget *parent, const QString &text, const QString &defaultText)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(Texts::PageDialogCaption);
-    dialog.setWindowModality(Qt::ApplicationModal);
     auto *layout = new QVBoxLayout(&dialog);
     auto *label = new QLabel(text, &dialog);
     label->setTextFormat(Qt::PlainText);
@@ -70,7 +194,7 @@ PageDialogAnswer promptBox(QWidget *parent, const QString &text, const QString &
     layout->addWidget(buttons);
     dialog.setMinimumWidth(captionWidth(dialog.windowTitle()));
     line->setFocus();
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const bool accepted = PageBoxHold(dialog).exec() == QDialog::Accepted;
     return {accepted, accepted ? line->text() : QString()};
 }
 
@@ -82,7 +206,7 @@ void ScreenMessages::message(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, Texts::AppTitle, text, QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
-    fitCaption(box);
+    fitBox(box);
     box.exec();
 }
 
@@ -90,7 +214,7 @@ void ScreenMessages::information(QWidget *parent, const QString &text, const QSt
 {
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
-    fitCaption(box);
+    fitBox(box);
     box.exec();
 }
 
@@ -105,7 +229,7 @@ bool ScreenMessages::question(QWidget *parent, const QString &text, const QStrin
     QPushButton *noButton = box.addButton(no, QMessageBox::RejectRole);
     box.setDefaultButton(noButton);
     box.setEscapeButton(noButton);
-    fitCaption(box);
+    fitBox(box);
     box.exec();
     return box.clickedButton() == yesButton;
 }
@@ -120,13 +244,12 @@ PageDialogAnswer ScreenMessages::pageDialog(QWidget *parent, PageDialogKind kind
     QMessageBox box(QMessageBox::NoIcon, Texts::PageDialogCaption, text, buttons, parent);
     // The page's own words: never read as markup.
     box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
     box.button(QMessageBox::Ok)->setText(Texts::OkButton);
     if (QAbstractButton *cancel = box.button(QMessageBox::Cancel))
         cancel->setText(Texts::CancelButton);
     box.setEscapeButton(kind == PageDialogKind::Alert ? QMessageBox::Ok : QMessageBox::Cancel);
-    fitCaption(box);
-    return {box.exec() == QMessageBox::Ok || kind == PageDialogKind::Alert, {}};
+    fitBox(box);
+    return {PageBoxHold(box).exec() == QMessageBox::Ok || kind == PageDialogKind::Alert, {}};
 }
 
 QString ScreenMessages::savePath(QWidget *parent, const QString &folder, const QString &fileName)

@@ -3,8 +3,10 @@
 #include "BrowserEngine.h"
 
 #include "AppContext.h"
+#include "BrowserEnvironment.h"
 #include "BrowserLogging.h"
 #include "BrowserProfile.h"
+#include "CertificateTrust.h"
 #include "ExternalLinks.h"
 #include "lock/SingleInstanceLock.h"
 #include "MessagePresenter.h"
@@ -59,8 +61,16 @@ QStringList openFilesUnder(const QStringList &folders)
 BrowserEngine::BrowserEngine(AppContext &context, QObject *parent)
     : QObject(parent), m_context(context)
 {
-    // Made before the browser's first object: its start is quiet.
-    quietBrowserStart();
+    // Made before the browser's first object, the engine starts here, quiet, and trusting
+    // nothing of its own. It reads its switches from the environment then and never again, so
+    // they go from there at once.
+    {
+        const ChromiumLogLevel logLevel;
+        quietBrowserStart();
+        keepBrowserTrustToTheStore();
+        QWebEngineProfile::defaultProfile();
+    }
+    browserEngineStarted();
     m_anotherCopyWatch.setInterval(WatchIntervalMs);
     connect(&m_anotherCopyWatch, &QTimer::timeout, this, [this] {
         // Another copy that signs in meanwhile opens the profile in its main frame.

@@ -98,6 +98,9 @@ QString BrowserPage::stoppedNotice(const QUrl &shown)
 void BrowserPage::navigate(const QWebEngineHttpRequest &request)
 {
     ++m_navigation;
+    // The user's choice of a page opens the gate again; trying a page again does not.
+    if (!m_tryingAgain)
+        m_dialogs.reset();
     leaveNotice();
     m_retryWhenFailed = false;
     load(request);
@@ -114,20 +117,25 @@ void BrowserPage::setRetryHandler(std::function<bool(const QUrl &failed)> handle
     m_retryHandler = std::move(handler);
 }
 
-void BrowserPage::retry()
+void BrowserPage::retry(Initiative initiative)
 {
-    if (m_failedUrl.isValid())
-        tryAgain(m_failedUrl, m_notice);
-    else
-        triggerAction(QWebEnginePage::Reload);
+    if (m_failedUrl.isValid()) {
+        tryAgain(m_failedUrl, m_notice, initiative);
+        return;
+    }
+    m_nextLoad = initiative;
+    triggerAction(QWebEnginePage::Reload);
 }
 
-void BrowserPage::tryAgain(const QUrl &failed, Notice notice)
+void BrowserPage::tryAgain(const QUrl &failed, Notice notice, Initiative initiative)
 {
+    m_nextLoad = initiative;
     leaveNotice();
-    if (notice != Notice::Stopped && m_retryHandler && m_retryHandler(failed))
-        return;
-    load(failed);
+    const bool again = std::exchange(m_tryingAgain, true);
+    const bool handled = notice != Notice::Stopped && m_retryHandler && m_retryHandler(failed);
+    m_tryingAgain = again;
+    if (!handled)
+        load(failed);
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
@@ -144,12 +152,18 @@ bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
         const quint64 navigation = m_navigation;
         QTimer::singleShot(0, this, [this, navigation, url, notice = m_notice] {
             if (navigation == m_navigation)
-                tryAgain(url, notice);
+                tryAgain(url, notice, Initiative::User);
         });
         return false;
     }
-    if (isMainFrame)
+    if (isMainFrame) {
         ++m_navigation;
+        // A navigation of the page's own (a link, a script, history) is never the user's
+        // request to us; a redirect goes on as the load it continues. The user's lasts until
+        // its load ends.
+        if (isWebAddress(url) && type != NavigationTypeRedirect)
+            m_proxyCredentials->setInitiative(std::exchange(m_nextLoad, Initiative::Automatic));
+    }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
@@ -172,7 +186,6 @@ void BrowserPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         m_loadingUrl = url;
-        m_dialogs.reset();
         if (isWebAddress(url)) {
             m_failedUrl.clear();
             leaveNotice();
@@ -183,6 +196,7 @@ void BrowserPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
         m_loadingUrl.clear();
         m_retryWhenFailed = false;
         if (isWebAddress(url)) {
+            m_proxyCredentials->setInitiative(Initiative::Automatic);
             // A page stands, whether or not the browser reported its start.
             m_failedUrl.clear();
             leaveNotice();
@@ -191,9 +205,13 @@ void BrowserPage::onLoadingChanged(const QWebEngineLoadingInfo &info)
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         m_loadingUrl.clear();
+        if (isWebAddress(url))
+            m_proxyCredentials->setInitiative(Initiative::Automatic);
         return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
         m_loadingUrl.clear();
+        if (isWebAddress(url))
+            m_proxyCredentials->setInitiative(Initiative::Automatic);
         break;
     }
     if (!isWebAddress(url))
@@ -247,7 +265,7 @@ void BrowserPage::onProxyCredentialsGiven()
 {
     // The load refused for want of them goes again, once it has reported its end.
     if (m_failedUrl.isValid() && m_notice != Notice::Stopped)
-        tryAgain(m_failedUrl, m_notice);
+        tryAgain(m_failedUrl, m_notice, Initiative::Automatic);
     else
         m_retryWhenFailed = true;
 }
@@ -303,7 +321,7 @@ void BrowserPage::showNoticeLater(Notice notice, const QUrl &failed)
         // The proxy's credentials came meanwhile: the address goes again instead.
         if (m_retryWhenFailed && notice == Notice::Unreachable) {
             m_retryWhenFailed = false;
-            tryAgain(failed, notice);
+            tryAgain(failed, notice, Initiative::Automatic);
             return;
         }
         setHtml(notice == Notice::Unreachable ? unreachableNotice(failed)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "MessagePresenter.h"
+#include "net/ProxyCredentials.h"
 #include "PageDialogGate.h"
 
 #include <QPointer>
@@ -41,6 +42,8 @@ public:
     BrowserPage(BrowserEngine &engine, QWebEngineProfile *profile, QObject *parent = nullptr);
 
     // A navigation that the host starts; a notice still pending for an older one is dropped.
+    // Unless it tries a page again, it is the user's choice of a page: the page's boxes, shut
+    // after a storm of them, show again.
     void navigate(const QWebEngineHttpRequest &request);
 
     // The address whose load failed, while its notice is shown; empty otherwise.
@@ -50,8 +53,12 @@ public:
     bool showsNotice() const { return m_noticeStands; }
     // An address of the web (http, https), as against our notices and the browser's own pages.
     static bool isWebAddress(const QUrl &url);
-    // Reload, or try the failed address again while its notice is shown (also its link).
-    void retry();
+    // Reload, or try the failed address again while its notice is shown (also its link): the
+    // user's 重试 or F5, or the program's own retry.
+    void retry(Initiative initiative = Initiative::User);
+    // The next load is the user's own (a menu choice): a proxy whose question the user
+    // cancelled may ask again for it.
+    void markNextLoadAsTheUsers() { m_nextLoad = Initiative::User; }
     // Trying again an address that could not be reached asks handler first, which composes it
     // afresh (true) when it is the host's own; otherwise the page loads it again as it was.
     void setRetryHandler(std::function<bool(const QUrl &failed)> handler);
@@ -99,7 +106,7 @@ private:
     };
     // Shows the notice for failed, unless a newer navigation has started by then.
     void showNoticeLater(Notice notice, const QUrl &failed);
-    void tryAgain(const QUrl &failed, Notice notice);
+    void tryAgain(const QUrl &failed, Notice notice, Initiative initiative);
     void leaveNotice();
 
     QUrl m_failedUrl;
@@ -114,7 +121,12 @@ private:
     QPointer<UserActions> m_userInput;
     int m_reloadsAfterStop = 0;
     PageProxyCredentials *m_proxyCredentials;
+    // Whose our next navigation is; taken by the navigation, and the page's own are never the
+    // user's.
+    Initiative m_nextLoad = Initiative::Automatic;
+    // The view's, for as long as the page is the view's: only navigate() resets it.
     PageDialogGate m_dialogs;
+    bool m_tryingAgain = false; // a navigation that tryAgain starts
     // Credentials came while the refused load had not reported its end: it loads again then.
     bool m_retryWhenFailed = false;
 };

@@ -2,22 +2,75 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CertificateTrust.h"
 
+#include "BrowserLogging.h"
 #include "net/TrustStore.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QUrl>
 
 #include <openssl/err.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
-#include <openssl/x509v3.h>
 
 #include <memory>
+#include <mutex>
+#include <vector>
+
+// NSS names a member "slots", which Qt keeps as a keyword.
+#pragma push_macro("slots")
+#undef slots
+#include <nss.h>
+#include <pk11pub.h>
+#include <secmod.h>
+
+namespace {
+
+std::vector<PK11SlotInfo *> slotsOf(const SECMODModule &module)
+{
+    return std::vector<PK11SlotInfo *>(module.slots, module.slots + module.slotCount);
+}
+
+} // namespace
+#pragma pop_macro("slots")
 
 namespace kelvo {
 namespace {
+
+// Chromium's own spelling of its built-in authorities' module, which NSS then hands back as the
+// module already loaded.
+const char BuiltInRoots[] = "name=\"Root Certs\" library=\"libnssckbi.so\"";
+
+void keepNssTrustEmpty()
+{
+    // NSS starts once: started here without a database, Chromium's own start with ~/.pki/nssdb
+    // later finds it started, and the user's database is never opened.
+    if (NSS_IsInitialized()) {
+        qCWarning(lcBrowser) << "NSS was started before the client: the authorities of the "
+                                "user's NSS database may count in the browser";
+    } else if (NSS_NoDB_Init(nullptr) != SECSuccess) {
+        qCWarning(lcBrowser) << "NSS could not be started without a database; the browser "
+                                "may trust the authorities of the user's NSS database";
+        return;
+    }
+    // NSS takes the description as writable text.
+    std::vector<char> description(std::begin(BuiltInRoots), std::end(BuiltInRoots));
+    SECMODModule *roots = SECMOD_LoadUserModule(description.data(), nullptr, PR_FALSE);
+    if (!roots || !roots->loaded) {
+        // Not there for Chromium either.
+        qCDebug(lcBrowser) << "NSS has no built-in authorities here";
+        if (roots)
+            SECMOD_DestroyModule(roots);
+        return;
+    }
+    // A slot switched off is never searched: its authorities vouch for nobody.
+    bool off = true;
+    for (PK11SlotInfo *slot : slotsOf(*roots))
+        off = PK11_UserDisableSlot(slot) && PK11_IsDisabled(slot) && off;
+    if (!off)
+        qCWarning(lcBrowser) << "NSS's built-in authorities could not be switched off; the "
+                                "browser may trust them";
+    SECMOD_DestroyModule(roots); // the module stays loaded, as NSS's list holds it
+}
 
 struct X509Free
 {
@@ -83,13 +136,8 @@ QString judge(const QList<QSslCertificate> &chain, const QString &host)
     if (!store || !context ||
         X509_STORE_CTX_init(context.get(), store.get(), server.get(), others.get()) != 1)
         return QStringLiteral("the store cannot be read");
-    X509_VERIFY_PARAM *param = X509_STORE_CTX_get0_param(context.get());
-    X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
-    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    const bool named = QHostAddress(host).isNull()
-                           ? X509_VERIFY_PARAM_set1_host(param, QUrl::toAce(host).constData(), 0)
-                           : X509_VERIFY_PARAM_set1_ip_asc(param, host.toLatin1().constData());
-    if (!named)
+    // The transfers' rule, as their handshake applies it.
+    if (!TrustStore::applyServerRule(X509_STORE_CTX_get0_param(context.get()), host))
         return QStringLiteral("the host cannot be checked");
     if (X509_verify_cert(context.get()) == 1)
         return QString();
@@ -98,6 +146,12 @@ QString judge(const QList<QSslCertificate> &chain, const QString &host)
 }
 
 } // namespace
+
+void keepBrowserTrustToTheStore()
+{
+    static std::once_flag once;
+    std::call_once(once, keepNssTrustEmpty);
+}
 
 QString storeRefusal(const QList<QSslCertificate> &chain, const QString &host)
 {

@@ -15,4 +15,10 @@ namespace kelvo {
 // vouches for it.
 QString storeRefusal(const QList<QSslCertificate> &chain, const QString &host);
 
+// Leaves the browser nothing to trust by itself, so that every certificate it meets comes to
+// storeRefusal as an authority it does not know: NSS, which Chromium asks, is started here in
+// this process without the user's database (~/.pki/nssdb), and the slot of its built-in
+// authorities is switched off. Before the browser's first profile; once is enough.
+void keepBrowserTrustToTheStore();
+
 } // namespace kelvo

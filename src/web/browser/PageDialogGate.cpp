@@ -23,8 +23,8 @@ bool PageDialogGate::mayShow()
     m_quickInARow = quick ? m_quickInARow + 1 : 0;
     if (m_quickInARow > QuickBoxesAllowed) {
         m_shut = true;
-        qCWarning(lcBrowser) << "a page asks for one box after another: its further boxes are "
-                                "not shown until another page loads";
+        qCWarning(lcBrowser) << "a page asks for one box after another: the view's further "
+                                "boxes are not shown until the user chooses a page";
         return false;
     }
     return true;

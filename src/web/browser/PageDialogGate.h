@@ -8,10 +8,12 @@
 
 namespace kelvo {
 
-// A page that asks for box after box (alert() in a loop) would hold the program for ever: every
-// page box is modal, and the frame's close box waits behind it. Once a page has asked for a box
-// within a second of its last one's answer three times in a row, its further boxes are not
-// shown (an alert as read, a confirm and a prompt as cancelled) until it loads another page.
+// A page that asks for box after box (alert() in a loop, or an alert before each reload of
+// itself) would hold the program for ever: every page box holds its window. Once a view's pages
+// have asked for a box within a second of the last one's answer three times in a row, the view's
+// further boxes are not shown (an alert as read, a confirm and a prompt as cancelled) until the
+// user chooses a page for the view: the gate belongs to the view, so whatever its pages load by
+// themselves (a reload, an address, a step in their history) does not open it again.
 class PageDialogGate
 {
 public:
@@ -23,7 +25,7 @@ public:
     bool mayShow();
     // After the box was answered.
     void answered();
-    // Another page loads: it starts with a clean slate.
+    // The user chose a page for the view (a menu choice): it starts with a clean slate.
     void reset();
     bool isShut() const { return m_shut; }
 

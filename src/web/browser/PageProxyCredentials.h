@@ -9,6 +9,7 @@
 #include <QString>
 
 class QAuthenticator;
+class QNetworkProxy;
 class QUrl;
 
 namespace kelvo {
@@ -16,11 +17,14 @@ namespace kelvo {
 class NetworkSession;
 
 // A page's answers to a proxy that asks for credentials, from what the user gave this run (the
-// network session's keeper, which the transfers share). The browser wants the answer inside its
-// own call: credentials already given for that proxy go at once; otherwise the load is refused
-// and the user is asked through the keeper (once for the run, however many pages and transfers
-// wait), and credentialsGiven() tells the page to load again. No event loop runs inside the
-// browser's call.
+// network session's keeper, which the transfers share), for that proxy alone: the browser names
+// only its host, so the proxy's port comes from the settings the browser takes its proxy from.
+// The browser wants the answer inside its own call: credentials already given for that proxy
+// go at once; otherwise the load is refused and the user is asked through the keeper (once for
+// the run, however many pages and transfers wait; after 取消 only for a load of the user's own),
+// and credentialsGiven() tells the page to load again. A plain page's 407 through a proxy that
+// has served requests without credentials is not the proxy's: nothing is asked or sent. No
+// event loop runs inside the browser's call.
 class PageProxyCredentials : public QObject
 {
     Q_OBJECT
@@ -32,18 +36,26 @@ public:
     void answer(const QUrl &url, QAuthenticator *authenticator, const QString &proxyHost);
     // A new load of the page: credentials already given may go again.
     void loadStarted() { m_given.clear(); }
+    // Whose the navigation under way is: the user's own, or the program's or the page's. A
+    // question that comes after its load has ended (a script's request) is the page's own.
+    void setInitiative(Initiative initiative) { m_initiative = initiative; }
 
 signals:
-    // The user gave credentials after a load had been refused for want of them.
+    // Credentials for the proxy came after a load had been refused for want of them.
     void credentialsGiven();
 
 private:
-    QString knownName(const QString &proxyHost) const;
-    void ask(const QUrl &url, const QString &proxyHost);
-    void askFor(const QString &name);
+    // "host:port" of the proxy the browser took for url, when it is known without a wait.
+    QString knownRoute(const QUrl &url, const QString &proxyHost) const;
+    void findRoute(const QUrl &url, const QString &proxyHost);
+    // Refuses the load (a null authenticator) unless credentials for name may go now.
+    void answerFor(const QString &name, const QUrl &url, QAuthenticator *authenticator);
+    void askFor(const QString &name, const QUrl &url, Initiative initiative);
 
     NetworkSession &m_session;
-    QHash<QString, ProxyCredentials> m_given; // what went to each proxy during this load
+    Initiative m_initiative = Initiative::Automatic; // of the navigation under way
+    QHash<QString, ProxyCredentials> m_given;        // what went to each proxy during this load
+    QHash<QString, QString> m_routes; // the proxy ("host:port") found for each origin
     bool m_asking = false;
 };
 

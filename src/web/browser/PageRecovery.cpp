@@ -154,7 +154,7 @@ bool PageRecovery::retryNow(const char *sign)
     m_inFlight = true;
     qCDebug(lcBrowser).noquote() << "trying" << loggedAddress(m_page->failedUrl())
                                  << "again:" << sign;
-    m_page->retry();
+    m_page->retry(Initiative::Automatic); // asks no proxy the user has answered with 取消
     return true;
 }
 

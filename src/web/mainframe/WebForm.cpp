@@ -94,6 +94,7 @@ void WebForm::showCataloguePage(MenuItem item)
 {
     const CatalogueRow &row = PageCatalogue::row(item);
     placeContentBrowser(placeContentWindow());
+    m_browser->browserPage()->markNextLoadAsTheUsers();
     m_pages->show(ShownPage::menuRow(item));
     switch (row.followUp) {
     case FollowUp::SetFullScreen:
@@ -215,7 +216,7 @@ void WebForm::addShortcuts()
     add(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { zoomBy(1.1); });
     add(QKeySequence::ZoomOut, [this] { zoomBy(1 / 1.1); });
     add(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { m_browser->setZoomFactor(1.0); });
-    add(QKeySequence::Refresh, [this] { m_browser->browserPage()->retry(); });
+    add(QKeySequence::Refresh, [this] { m_browser->browserPage()->retry(Initiative::User); });
 }
 
 void WebForm::zoomBy(double factor)

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 using namespace kelvo;
+Q_DECLARE_METATYPE(SingleInstanceLock::Holder)
 
 class TestSingleInstanceLock : public QObject
 {
@@ -459,29 +460,36 @@ void TestSingleInstanceLock::refusedFrameEndsAtOnce()
 
 void TestSingleInstanceLock::lookAtTheName_data()
 {
+    using Holder = SingleInstanceLock::Holder;
     QTest::addColumn<QString>("state");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("never taken") << "never" << false;
-    QTest::newRow("held by another copy") << "held" << true;
-    QTest::newRow("held by a copy that died") << "died" << false;
-    QTest::newRow("held by this process") << "self" << false;
-    QTest::newRow("no trusted folder") << "untrusted" << true;
+    QTest::addColumn<Holder>("holder");
+    QTest::newRow("never taken") << "never" << false << Holder::Nobody;
+    QTest::newRow("held by another copy") << "held" << true << Holder::AnotherProcess;
+    QTest::newRow("held by a copy that died") << "died" << false << Holder::Nobody;
+    QTest::newRow("held by this process") << "self" << false << Holder::Nobody;
+    // Nothing can be told: the sign-in does not refuse, as the frame's take would not.
+    QTest::newRow("no trusted folder") << "untrusted" << true << Holder::Unknown;
+    QTest::newRow("a link at the lock file") << "link" << true << Holder::Unknown;
 }
 
 void TestSingleInstanceLock::lookAtTheName()
 {
     QFETCH(QString, state);
     QFETCH(bool, taken);
+    QFETCH(SingleInstanceLock::Holder, holder);
     const QString name = QStringLiteral("look-") + QString::fromLatin1(QTest::currentDataTag());
     const QString file = m_runtime + QLatin1Char('/') + Texts::AppTitle + ".lock";
-    QProcess holder;
+    QProcess running;
     if (state == QLatin1String("held") || state == QLatin1String("died")) {
-        QCOMPARE(startHolder(holder, childEnvironment()), QStringLiteral("held"));
+        QCOMPARE(startHolder(running, childEnvironment()), QStringLiteral("held"));
         if (state == QLatin1String("died")) {
-            holder.kill();
-            QVERIFY(holder.waitForFinished(5000));
+            running.kill();
+            QVERIFY(running.waitForFinished(5000));
         }
     }
+    if (state == QLatin1String("link"))
+        QVERIFY(QFile::link(m_root->filePath(QStringLiteral("elsewhere")), file));
     if (state == QLatin1String("untrusted")) {
         // Both the runtime folder and the fallback are open to others.
         QVERIFY(QDir().mkpath(stateFolder()));
@@ -496,16 +504,18 @@ void TestSingleInstanceLock::lookAtTheName()
     const QString looked = state == QLatin1String("self") ? name : Texts::AppTitle;
     const bool result = lock.isHeldElsewhere(looked);
     const bool again = lock.isHeldElsewhere(looked);
+    const SingleInstanceLock::Holder seen = lock.holder(looked);
     qunsetenv("XDG_RUNTIME_DIR");
     qunsetenv("XDG_STATE_HOME");
     QCOMPARE(result, taken);
     QCOMPARE(again, taken);
+    QCOMPARE(seen, holder);
     // A look creates nothing.
     if (state == QLatin1String("never"))
         QVERIFY(!QFileInfo::exists(file));
-    if (holder.state() == QProcess::Running) {
-        holder.closeWriteChannel();
-        QVERIFY(holder.waitForFinished(5000));
+    if (running.state() == QProcess::Running) {
+        running.closeWriteChannel();
+        QVERIFY(running.waitForFinished(5000));
     }
 }
 

@@ -10,15 +10,81 @@
 #include "TestProxy.h"
 #include "TransferRun.h"
 
+#include <QAbstractEventDispatcher>
 #include <QNetworkCookie>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
+#include <thread>
 
 using namespace kelvo;
 using test::ScopedEnv;
 using test::ScriptedHttpServer;
+
+namespace {
+
+// A peer on a thread of its own that sends its reply as soon as it has accepted the
+// connection, before the request has come; it closes once the request is in.
+class EarlyPeer
+{
+public:
+    explicit EarlyPeer(const QByteArray &reply)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 ||
+            ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::listen(m_listener, 1) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this, reply] { serve(reply); });
+    }
+    ~EarlyPeer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR); // ends an accept still waiting
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+    }
+    bool listening() const { return m_port != 0; }
+    QString root() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+
+private:
+    void serve(const QByteArray &reply)
+    {
+        const int peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (peer < 0)
+            return;
+        ::send(peer, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+        QByteArray request;
+        char buffer[4096];
+        pollfd entry{peer, POLLIN, 0};
+        while (!request.contains("\r\n\r\n") && ::poll(&entry, 1, 10000) > 0) {
+            const ssize_t got = ::recv(peer, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            request.append(buffer, got);
+        }
+        ::close(peer);
+    }
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace
 
 class TestTransferControl : public QObject
 {
@@ -176,6 +242,72 @@ private slots:
         server.setResponse(response);
         TransferControl transfer(m_session);
         const TransferResult result = run(transfer, server.baseUrl() + "soft.asp");
+        QCOMPARE(result.status, TransferStatus::Malformed);
+        QVERIFY(result.body.isEmpty());
+    }
+
+    // A NUL, or a CR that ends no line, in the head of the reply that follows an interim one:
+    // refused as malformed however its bytes fall into reads (here: whole, and cut in two at
+    // every byte).
+    static QList<std::pair<const char *, QByteArray>> repliesWithNulOrLoneCr()
+    {
+        const QByteArray interim = "HTTP/1.1 100 Continue\r\n\r\n";
+        const QByteArray status = "HTTP/1.0 404 Not Found\r\n";
+        const QByteArray nul(1, '\0');
+        const QByteArray page = "\r\nno such page";
+        return {
+            {"NUL before the status line", interim + nul + status + page},
+            {"NUL starting a field", interim + status + nul + "X: a\r\n" + page},
+            {"NUL inside a value", interim + status + "X: a" + nul + "b\r\n" + page},
+            {"CR before the status line", interim + "\r" + status + page},
+            {"CR starting a field", interim + status + "\rX: a\r\n" + page},
+            {"CR inside a value", interim + status + "X: a\rb\r\n" + page},
+        };
+    }
+    void headWithNulOrLoneCrIsMalformedHoweverItArrives_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<int>("cut");
+        for (const auto &[name, response] : repliesWithNulOrLoneCr()) {
+            for (int cut = 0; cut < response.size(); ++cut)
+                QTest::addRow("%s, cut at %d", name, cut) << response << cut;
+        }
+    }
+    void headWithNulOrLoneCrIsMalformedHoweverItArrives()
+    {
+        QFETCH(QByteArray, response);
+        QFETCH(int, cut);
+        ScriptedHttpServer server;
+        QVERIFY(server.listen());
+        server.setResponse(response);
+        server.setCutAt(cut);
+        TransferControl transfer(m_session);
+        const TransferResult result = run(transfer, server.baseUrl() + "soft.asp");
+        QCOMPARE(result.status, TransferStatus::Malformed);
+        QVERIFY(result.body.isEmpty());
+    }
+
+    // The same replies, there before the request has gone out: curl reads none of it before
+    // the head is judged.
+    void replyBeforeTheRequestIsJudgedAsWell_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        for (const auto &[name, response] : repliesWithNulOrLoneCr())
+            QTest::newRow(name) << response;
+    }
+    void replyBeforeTheRequestIsJudgedAsWell()
+    {
+        QFETCH(QByteArray, response);
+        EarlyPeer peer(response);
+        QVERIFY(peer.listening());
+        // The event loop takes a while each time it wakes: the reply is in before curl, told
+        // that its connection is made, sends the request.
+        const QMetaObject::Connection slowLoop =
+            connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this,
+                    [] { QThread::msleep(5); });
+        TransferControl transfer(m_session);
+        const TransferResult result = run(transfer, peer.root() + "soft.asp");
+        disconnect(slowLoop);
         QCOMPARE(result.status, TransferStatus::Malformed);
         QVERIFY(result.body.isEmpty());
     }

@@ -4,6 +4,7 @@
 // nothing, one that asks Basic, one that asks Digest) in front of loopback services, plain
 // and HTTPS (through CONNECT). The proxies send every host to this machine, so a service is
 // asked under a name that is no loopback name.
+#include "LogCapture.h"
 #include "net/CookieJar.h"
 #include "net/NetworkSession.h"
 #include "net/TransferControl.h"
@@ -198,6 +199,107 @@ private slots:
         QCOMPARE(test::runTransfer(transfer, address(true)).status, TransferStatus::Failed);
         QCOMPARE(box.asked.size(), 2);
         QVERIFY(proxy.relayed().isEmpty());
+    }
+
+    // After 取消, the requests the program sends by itself (the heartbeat, the quit notice) meet
+    // the proxy's question and fail without putting it again, however many of them go; a
+    // request of the user's own (a click on 登录) puts it again, once.
+    void cancelledQuestionIsPutAgainOnlyForTheUser_data()
+    {
+        QTest::addColumn<bool>("secure");
+        QTest::newRow("plain") << false;
+        QTest::newRow("https through CONNECT") << true;
+    }
+    void cancelledQuestionIsPutAgainOnlyForTheUser()
+    {
+        QFETCH(bool, secure);
+        TestProxy proxy;
+        QVERIFY(proxy.listen());
+        proxy.require(TestProxy::Asks::Basic, "bob", "s@cret");
+        const Desktop desktop(proxy);
+        ScriptedProxyCredentials::Record box;
+        const auto session = sessionAsking(m_jar, box, std::nullopt);
+        TransferControl heartbeat(*session);
+        const auto automatic = [&] {
+            QSignalSpy done(&heartbeat, &TransferControl::finished);
+            heartbeat.start(address(secure), Initiative::Automatic);
+            return done.wait(30000) ? done.at(0).at(0).value<TransferResult>().status
+                                    : TransferStatus::TimedOut;
+        };
+        QCOMPARE(automatic(), TransferStatus::Failed);
+        QCOMPARE(box.asked.size(), 1); // nothing was cancelled yet
+        for (int beat = 1; beat <= 12; ++beat) {
+            const int challenges = proxy.challenges();
+            QCOMPARE(automatic(), TransferStatus::Failed);
+            QVERIFY(proxy.challenges() > challenges); // it met the proxy's question
+        }
+        QCOMPARE(box.asked.size(), 1);
+        TransferControl signIn(*session);
+        QCOMPARE(test::runTransfer(signIn, address(secure)).status, TransferStatus::Failed);
+        QCOMPARE(box.asked.size(), 2);
+        QCOMPARE(automatic(), TransferStatus::Failed);
+        QCOMPARE(box.asked.size(), 2);
+        QVERIFY(proxy.relayed().isEmpty());
+    }
+
+    // A proxy that has served requests without credentials asks for none: a 407 that comes
+    // through it on a plain request later may be the answer of the service behind it, which a
+    // proxy passing headers on would hand the typed password to. No question, a failed
+    // transfer, one line in the log. Through a tunnel the proxy alone can answer the CONNECT:
+    // its question there is put.
+    void proxyThatServedWithoutCredentialsIsNotAskedFor_data()
+    {
+        QTest::addColumn<QString>("then"); // "service asks", "proxy asks"
+        QTest::addColumn<bool>("secure");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("plain: the service behind it answers 407")
+            << "service asks" << false << false;
+        QTest::newRow("plain: the proxy starts asking") << "proxy asks" << false << false;
+        QTest::newRow("https: the proxy starts asking for its tunnel")
+            << "proxy asks" << true << true;
+    }
+    void proxyThatServedWithoutCredentialsIsNotAskedFor()
+    {
+        QFETCH(QString, then);
+        QFETCH(bool, secure);
+        QFETCH(bool, asked);
+        TestProxy proxy;
+        QVERIFY(proxy.listen());
+        proxy.passHeadersOn();
+        const Desktop desktop(proxy);
+        ScriptedHttpServer service;
+        QVERIFY(service.listen());
+        service.setBody("ok");
+        ScriptedProxyCredentials::Record box;
+        const auto session =
+            sessionAsking(m_jar, box, ProxyCredentials{"bob", QStringLiteral("typed-s3cret")});
+        TransferControl transfer(*session);
+        const QString plain =
+            QStringLiteral("http://kelvo.invalid:%1/soft.asp?do=lasttime").arg(service.port());
+        QCOMPARE(test::runTransfer(transfer, plain).body, QStringLiteral("ok"));
+
+        test::LogCapture log;
+        if (then == QLatin1String("service asks")) {
+            service.setResponse("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                "Proxy-Authenticate: Basic realm=\"kelvo\"\r\n"
+                                "Content-Length: 2\r\n\r\nok");
+        } else {
+            proxy.require(TestProxy::Asks::Basic, "bob", "typed-s3cret");
+        }
+        const QString next = secure ? address(true) : plain;
+        for (int round = 1; round <= 2; ++round) {
+            const TransferResult result = test::runTransfer(transfer, next);
+            QCOMPARE(result.status, asked ? TransferStatus::Ok : TransferStatus::Failed);
+            QVERIFY(result.body.isEmpty() != asked);
+        }
+        QCOMPARE(box.asked.size(), asked ? 1 : 0);
+        for (const QByteArray &head : service.requests())
+            QVERIFY2(!head.contains("Proxy-Authorization"), head.constData());
+        const QStringList warnings =
+            log.texts(QStringLiteral("kelvo.net"), QtWarningMsg)
+                .filter(QStringLiteral("after it had served requests without credentials"));
+        QCOMPARE(warnings.size(), asked ? 0 : 1);
+        QVERIFY(!log.all().contains(QStringLiteral("typed-s3cret")));
     }
 
     // Two windows' requests meet the same proxy while its question is on screen: one question,

@@ -167,6 +167,11 @@ void ScriptedSecretService::service(const QDBusMessage &message)
 
 void ScriptedSecretService::collection(const QDBusMessage &message)
 {
+    if (m_keyring == Keyring::DefaultGone) {
+        fail(message, QStringLiteral("org.freedesktop.Secret.Error.NoSuchObject"),
+             QStringLiteral("No such object path '%1'").arg(CollectionPath));
+        return;
+    }
     if (!m_hasDefault) {
         fail(message, NoObject, QStringLiteral("Object does not exist at path"));
         return;
@@ -261,6 +266,7 @@ void ScriptedSecretService::prompt(const QDBusMessage &message)
     }
     if (message.member() == QLatin1String("Prompt")) {
         ++m_promptsShown;
+        m_promptWindows << message.arguments().value(0).toString();
         if (!m_open.contains(path))
             m_open << path;
         if (m_user == User::NeverSeesThePrompt)

@@ -28,6 +28,9 @@ public:
         NoDefault,   // no default collection yet: storing means choosing a keyring password
         Locked,      // the default collection is locked
         AsksPerItem, // unlocked, but every new item needs the user's consent
+        // The default alias names a collection that is not there (its keyring file is gone):
+        // storing fails without a prompt.
+        DefaultGone,
     };
     enum class User
     {
@@ -57,6 +60,8 @@ public:
     void addItem(const Item &item);
     QList<Item> items() const { return m_items.values(); }
     int promptsShown() const { return m_promptsShown; }
+    // The window each prompt was to stand over (Prompt's window-id), in order.
+    QStringList promptWindows() const { return m_promptWindows; }
     // Called each time the keyring shows a prompt, while the client waits for its answer.
     void setPromptShownHook(std::function<void()> hook) { m_promptShown = std::move(hook); }
     // The user answers every prompt on the screen (AnswersWhenTold).
@@ -108,6 +113,7 @@ private:
     QList<QByteArray> m_secretsReceived;
     int m_dismissals = 0;
     int m_promptsShown = 0;
+    QStringList m_promptWindows;
     int m_callsDuringPrompts = 0;
     int m_counter = 0;
     QStringList m_log;

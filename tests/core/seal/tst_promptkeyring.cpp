@@ -1,14 +1,22 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
 #include "KeyringTestSupport.h"
+#include "LogCapture.h"
 #include "ScriptedSecretService.h"
+#include "seal/SealKeys.h"
+#include "seal/SecretSeal.h"
 #include "SettingsTestSupport.h"
 #include "TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
 
 #include <sodium.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 using namespace kelvo;
 using keyringtest::ScriptedSecretService;
@@ -32,6 +40,11 @@ private slots:
     void secretsTravelEncrypted();
     void logHoldsNoSecret();
     void withoutGlibsEventLoopNoKeyringIsAsked();
+    void promptStandsOverTheWaitingWindow_data();
+    void promptStandsOverTheWaitingWindow();
+    void givingUpEndsAPromptThatNeverEnds();
+    void keyFileWarningOncePerRun_data();
+    void keyFileWarningOncePerRun();
 
 private:
     keyringtest::PrivateSessionBus m_bus;
@@ -239,6 +252,119 @@ void TestPromptKeyring::withoutGlibsEventLoopNoKeyringIsAsked()
     QVERIFY2(seal.sealed.startsWith(QStringLiteral("K1F.")), qPrintable(seal.sealed));
     QCOMPARE(service.log(), QString());
     QVERIFY2(seal.log.contains("kelvo.keyring: no keyring is asked"), seal.log.constData());
+}
+
+void TestPromptKeyring::promptStandsOverTheWaitingWindow_data()
+{
+    QTest::addColumn<QStringList>("waiters"); // their windows, in the order they wait; "-": a
+                                              // receiver that names none
+    QTest::addColumn<QString>("promptWindow");
+    QTest::newRow("a window waits") << QStringList{"41943047"} << "41943047";
+    QTest::newRow("no window waits") << QStringList{"-"} << "";
+    QTest::newRow("the latest of two windows") << QStringList{"12", "-", "34"} << "34";
+}
+
+// The keyring's prompt is given the window that waits for it, so that it stands over that
+// window instead of belonging to nobody.
+void TestPromptKeyring::promptStandsOverTheWaitingWindow()
+{
+    QFETCH(QStringList, waiters);
+    QFETCH(QString, promptWindow);
+    settingstest::PrivateHome home;
+    QVERIFY(home.enter());
+    ScriptedSecretService service(Keyring::NoDefault, User::Answers, 0);
+    QVERIFY(service.start(m_bus.address()));
+
+    SealKeys keys;
+    std::vector<std::unique_ptr<QObject>> receivers;
+    int sealed = 0;
+    for (const QString &window : waiters) {
+        receivers.push_back(window == QLatin1String("-") ? std::make_unique<QObject>()
+                                                         : std::make_unique<KeyringWaiter>(window));
+        SealPassword(keys, QStringLiteral("pw"), receivers.back().get(),
+                     [&](const QString &) { ++sealed; });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sealed, int(waiters.size()), 10000);
+    QCOMPARE(service.promptWindows(), QStringList{promptWindow});
+}
+
+// The user goes on without a keyring whose prompt never ends, not even when dismissed: the
+// wait ends at once with the key file, the prompt is dismissed, and the keyring is not asked
+// again in this run.
+void TestPromptKeyring::givingUpEndsAPromptThatNeverEnds()
+{
+    settingstest::PrivateHome home;
+    QVERIFY(home.enter());
+    ScriptedSecretService service(Keyring::NoDefault, User::NeverCompletes, 0);
+    QVERIFY(service.start(m_bus.address()));
+    SealKeys keys;
+    QElapsedTimer sinceGivenUp;
+    service.setPromptShownHook([&] {
+        sinceGivenUp.start();
+        keys.giveUpKeyring();
+    });
+    std::optional<QString> sealed;
+    QObject receiver;
+    SealPassword(keys, QStringLiteral("pw"), &receiver, [&](const QString &s) { sealed = s; });
+    QTRY_VERIFY_WITH_TIMEOUT(sealed.has_value(), 30000);
+    QVERIFY2(sinceGivenUp.isValid() && sinceGivenUp.elapsed() < 2000,
+             qPrintable(QString::number(sinceGivenUp.elapsed())));
+    QVERIFY2(sealed->startsWith(QStringLiteral("K1F.")), qPrintable(*sealed));
+    QCOMPARE(keyringtest::openSealedBy(settingstest::readBytes(home.keyFile()), *sealed),
+             std::optional<QString>(QStringLiteral("pw")));
+    QTRY_COMPARE(service.dismissals(), 1);
+
+    const QString asked = service.log();
+    std::optional<QString> again;
+    SealPassword(keys, QStringLiteral("pw2"), &receiver, [&](const QString &s) { again = s; });
+    QVERIFY(again.has_value()); // at once: nothing to ask
+    QVERIFY(again->startsWith(QStringLiteral("K1F.")));
+    QCOMPARE(service.log(), asked);
+    QCOMPARE(service.promptsShown(), 1);
+}
+
+void TestPromptKeyring::keyFileWarningOncePerRun_data()
+{
+    QTest::addColumn<Keyring>("keyring");
+    QTest::addColumn<User>("user");
+    QTest::addColumn<bool>("giveUp"); // the user goes on without the keyring at its prompt
+    QTest::newRow("default keyring gone") << Keyring::DefaultGone << User::Answers << false;
+    QTest::newRow("prompt dismissed") << Keyring::NoDefault << User::Dismisses << false;
+    QTest::newRow("prompt given up") << Keyring::NoDefault << User::NeverCompletes << true;
+}
+
+// A keyring that cannot take the seal key is told of once in a run, however many sign-ins
+// seal a password after it (each a seal, then its opening).
+void TestPromptKeyring::keyFileWarningOncePerRun()
+{
+    QFETCH(Keyring, keyring);
+    QFETCH(User, user);
+    QFETCH(bool, giveUp);
+    settingstest::PrivateHome home;
+    QVERIFY(home.enter());
+    ScriptedSecretService service(keyring, user, 100);
+    QVERIFY(service.start(m_bus.address()));
+    test::LogCapture log;
+    SealKeys keys; // one run
+    if (giveUp)
+        service.setPromptShownHook([&] { keys.giveUpKeyring(); });
+    QObject window;
+    for (int signIn = 0; signIn < 3; ++signIn) {
+        std::optional<std::optional<QString>> opened;
+        SealPassword(keys, QStringLiteral("pw"), &window, [&](const QString &sealed) {
+            OpenSealedPassword(keys, sealed, &window,
+                               [&](const std::optional<QString> &password) { opened = password; });
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(opened.has_value(), 10000);
+        QCOMPARE(*opened, std::optional<QString>(QStringLiteral("pw")));
+    }
+    QStringList told;
+    for (const test::LogCapture::Entry &entry : log.entries()) {
+        if (entry.category == QLatin1String("kelvo.keyring") && entry.type != QtDebugMsg &&
+            entry.text.contains(QLatin1String("the seal key file is used instead")))
+            told << entry.text;
+    }
+    QVERIFY2(told.size() == 1, qPrintable(told.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestPromptKeyring)

@@ -22,6 +22,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <memory>
+#include <optional>
+
 using namespace kelvo;
 using namespace kelvo::test;
 
@@ -30,7 +33,17 @@ namespace {
 const QString DemoUser = QStringLiteral("demouser");
 const QString DemoPassword = QStringLiteral("demopass");
 
+// How a request's wait ends.
+enum class Ending
+{
+    SlowReply,
+    ConnectionDropped,
+    SecondClick,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Ending)
 
 class TestLogin : public QObject
 {
@@ -59,6 +72,8 @@ private slots:
     void replyMessages();
     void failedTransferShowsUnreachable();
     void typingWhileWaitingDoesNotChangeWhoSignsIn();
+    void pointerShowsTheWaitForTheReply_data();
+    void pointerShowsTheWaitForTheReply();
     void enterDoesNotSignIn();
     void secondClickEndsFirstSilently();
     void doubleClickSignsInOnce();
@@ -487,6 +502,78 @@ void TestLogin::typingWhileWaitingDoesNotChangeWhoSignsIn()
     // The name that went out, untrimmed as it was read, not what the field holds now.
     QCOMPARE(m_fixture.context.signedInUser(), QStringLiteral(" user1"));
     QVERIFY(slow.requestLines().value(0).contains("uname=user1&"));
+}
+
+void TestLogin::pointerShowsTheWaitForTheReply_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a slow reply") << Ending::SlowReply << Texts::MsgSignInRejected;
+    QTest::newRow("no reply, the connection dropped")
+        << Ending::ConnectionDropped << Texts::MsgUnreachable;
+    // The second click's request takes over: the wait goes on, and ends with its reply.
+    QTest::newRow("a second click") << Ending::SecondClick << Texts::MsgSignInRejected;
+}
+
+// From the click until the reply has come, the busy pointer shows over the window and its click
+// areas (the sign-in area's own arrow too), while the boxes keep their I-beam and take what is
+// typed, which changes nothing that was sent. The message of the reply shows with the pointer
+// back as it was.
+void TestLogin::pointerShowsTheWaitForTheReply()
+{
+    QFETCH(Ending, ending);
+    QFETCH(QString, message);
+    auto first = std::make_unique<ScriptedHttpServer>();
+    QVERIFY(first->listen());
+    first->setMode(ending == Ending::SlowReply ? ScriptedHttpServer::Mode::Trickle
+                                               : ScriptedHttpServer::Mode::Silent);
+    first->setTrickleIntervalMs(50);
+    first->setResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nno");
+    ScriptedHttpServer second;
+    QVERIFY(second.listen());
+    second.setMode(ScriptedHttpServer::Mode::Trickle);
+    second.setTrickleIntervalMs(50);
+    second.setResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nno");
+    m_fixture.context.setServiceRoot(first->baseUrl());
+    MessageRecorder boxes(m_fixture.context);
+    Login &login = openLogin();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    login.userNameBox()->setText(QStringLiteral("alice1"));
+    login.passwordBox()->setText(QStringLiteral("secret"));
+    const Pointers idle = pointersOf(login);
+    QCOMPARE(idle.window, Qt::ArrowCursor);
+    QCOMPARE(login.signInArea()->cursor().shape(), Qt::ArrowCursor);
+    std::optional<Pointers> atTheMessage;
+    boxes.onBox([&](const MessageBoxCall &) { atTheMessage = pointersOf(login); });
+    QSignalSpy ended(&login, &AccountWindow::requestEnded);
+
+    QTest::mouseClick(login.signInArea(), Qt::LeftButton);
+    QVERIFY2(pointersOf(login) == busyPointers(login), describe(pointersOf(login)));
+    QTRY_COMPARE_WITH_TIMEOUT(first->requestCount(), 1, 10000);
+    QVERIFY2(pointersOf(login) == busyPointers(login), describe(pointersOf(login)));
+    login.userNameBox()->end(false);
+    QTest::keyClicks(login.userNameBox(), QStringLiteral("zz"));
+    QCOMPARE(login.userNameBox()->text(), QStringLiteral("alice1zz"));
+    QList<QByteArray> sent = first->requestLines();
+    if (ending == Ending::ConnectionDropped)
+        first.reset();
+    if (ending == Ending::SecondClick) {
+        m_fixture.context.setServiceRoot(second.baseUrl());
+        QTest::mouseClick(login.signInArea(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(second.requestCount(), 1, 10000);
+        QVERIFY2(pointersOf(login) == busyPointers(login), describe(pointersOf(login)));
+        sent << second.requestLines();
+    }
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(boxes.texts(), QStringList{message});
+    QVERIFY(atTheMessage.has_value());
+    QVERIFY2(*atTheMessage == idle, describe(*atTheMessage));
+    QVERIFY2(pointersOf(login) == idle, describe(pointersOf(login)));
+    QCOMPARE(login.signInArea()->cursor().shape(), Qt::ArrowCursor);
+    QList<QByteArray> expected{"GET /soft.asp?do=login&uname=alice1&upass=secret HTTP/1.1"};
+    if (ending == Ending::SecondClick) // the second click read the name as it stood then
+        expected << "GET /soft.asp?do=login&uname=alice1zz&upass=secret HTTP/1.1";
+    QCOMPARE(sent, expected);
 }
 
 void TestLogin::enterDoesNotSignIn()

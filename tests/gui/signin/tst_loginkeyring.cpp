@@ -33,6 +33,14 @@ using namespace kelvo::test;
 using keyringtest::ScriptedSecretService;
 Q_DECLARE_METATYPE(ScriptedSecretService::Keyring)
 
+// What the keyring is asked for while the sign-in window waits.
+enum class Asked
+{
+    ToOpen, // the remembered password, at the window's first paint
+    ToSeal, // a key to seal the password with, at a first sign-in
+};
+Q_DECLARE_METATYPE(Asked)
+
 namespace {
 
 const QString RememberedName = QStringLiteral("alice1");
@@ -243,6 +251,17 @@ private slots:
     void closingWhileAPromptNeverEndsEndsTheProgram();
     void firstSignInTakesInputWhileTheKeyringAsks();
     void backFromSignUpShowsThePasswordAtOnce();
+    void promptBelongsToTheSignIn_data();
+    void promptBelongsToTheSignIn();
+    void secondClickGoesOnWithoutTheKeyring_data();
+    void secondClickGoesOnWithoutTheKeyring();
+
+private:
+    // A keyring of the test's own, asking the user: to open the remembered password (its key
+    // there, the password sealed under it in the file) or to seal the password of a first
+    // sign-in (the fields filled, remembering on). The window is shown; nullptr when the
+    // keyring or the file could not be set up.
+    Login *signInWindowWithKeyring(ScriptedSecretService &keyring, Asked asked);
 
 private:
     keyringtest::PrivateSessionBus m_bus;
@@ -514,8 +533,7 @@ void TestLoginKeyring::closingWhileAPromptNeverEndsEndsTheProgram()
 
 // The first sign-in with remembering on, while the keyring asks the user to choose the password
 // of a new keyring: the window takes what the hand types meanwhile, the request goes out only
-// once the remembered values are written, once however often the user clicks, and it sends
-// what was written.
+// once the remembered values are written, once, and it sends what was written.
 void TestLoginKeyring::firstSignInTakesInputWhileTheKeyringAsks()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -543,8 +561,6 @@ void TestLoginKeyring::firstSignInTakesInputWhileTheKeyringAsks()
     bool answered = false;
     keyring.setPromptShownHook([&] {
         requestsDuringPrompt = service.requestCount();
-        // An impatient second click is the same sign-in.
-        QTest::mouseClick(login.signInArea(), Qt::LeftButton);
         hand.start(QStringLiteral("sh"),
                    {QStringLiteral("-ec"),
                     handScript(login, {QStringLiteral("click Uname"), QStringLiteral("key End"),
@@ -572,7 +588,7 @@ void TestLoginKeyring::firstSignInTakesInputWhileTheKeyringAsks()
                            "&upass=" + RememberedPassword.toLatin1() + ' '),
              line.constData());
     QTRY_COMPARE(boxes.texts(), QStringList{Texts::MsgSignInRejected});
-    // Nothing more comes of the second click.
+    // Nothing more goes out.
     QTest::qWait(300);
     QCOMPARE(service.requestCount(), 1);
     QCOMPARE(keyring.items().size(), 1);
@@ -611,6 +627,155 @@ void TestLoginKeyring::backFromSignUpShowsThePasswordAtOnce()
     QCOMPARE(*painted.password, password);
     QCOMPARE(again->userNameBox()->text(), RememberedName);
     QCOMPARE(again->rememberToggle()->text(), RememberMark);
+}
+
+Login *TestLoginKeyring::signInWindowWithKeyring(ScriptedSecretService &keyring, Asked asked)
+{
+    if (asked == Asked::ToOpen &&
+        !writeRemembered(m_fixture->context.iniPath(),
+                         keyringtest::sealedBy(addSealKey(keyring), RememberedPassword)))
+        return nullptr;
+    if (!keyring.start(m_bus.address()))
+        return nullptr;
+    Login &login = m_fixture->flow.login();
+    if (asked == Asked::ToSeal) {
+        login.userNameBox()->setText(RememberedName);
+        login.passwordBox()->setText(RememberedPassword);
+        login.toggleRemember();
+    }
+    login.show();
+    return &login;
+}
+
+void TestLoginKeyring::promptBelongsToTheSignIn_data()
+{
+    QTest::addColumn<Asked>("asked");
+    QTest::addColumn<ScriptedSecretService::Keyring>("keyring");
+    QTest::newRow("unlock to open the remembered password")
+        << Asked::ToOpen << ScriptedSecretService::Keyring::Locked;
+    QTest::newRow("a new keyring to seal the password")
+        << Asked::ToSeal << ScriptedSecretService::Keyring::NoDefault;
+}
+
+// The keyring's prompt stands over the sign-in window (it gets the window's id), and while the
+// window waits for the keyring a busy pointer says so, over the window and its click areas
+// (the boxes keep their I-beam: input stays live). A click meanwhile waits for the answer,
+// which the user gives after 5 s: the sign-in goes after it, with the remembered password.
+void TestLoginKeyring::promptBelongsToTheSignIn()
+{
+    QFETCH(Asked, asked);
+    QFETCH(ScriptedSecretService::Keyring, keyring);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("The window's id is an X window's");
+    constexpr int AnswerMs = 5000;
+    ScriptedSecretService secrets(keyring, ScriptedSecretService::User::Answers, AnswerMs);
+    ScriptedHttpServer service;
+    QVERIFY(service.listen());
+    service.setBody("no");
+    m_fixture->context.setServiceRoot(service.baseUrl());
+    MessageRecorder boxes(m_fixture->context);
+
+    Login *window = signInWindowWithKeyring(secrets, asked);
+    QVERIFY(window);
+    Login &login = *window;
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    QElapsedTimer sincePrompt;
+    QList<Qt::CursorShape> pointers; // window, sign-in area, name box
+    int requestsDuringPrompt = -1;
+    secrets.setPromptShownHook([&] {
+        sincePrompt.start();
+        if (asked == Asked::ToOpen) // the password box left alone: the click waits for it
+            QTest::mouseClick(login.signInArea(), Qt::LeftButton);
+        pointers = {login.cursor().shape(), login.signInArea()->cursor().shape(),
+                    login.userNameBox()->cursor().shape()};
+        requestsDuringPrompt = service.requestCount();
+    });
+    if (asked == Asked::ToSeal)
+        QTest::mouseClick(login.signInArea(), Qt::LeftButton);
+
+    QTRY_COMPARE_WITH_TIMEOUT(service.requestCount(), 1, 30000);
+    const qint64 sentAfter = sincePrompt.elapsed();
+    QCOMPARE(secrets.promptWindows(), QStringList{QString::number(login.winId())});
+    QCOMPARE(pointers, (QList<Qt::CursorShape>{Qt::BusyCursor, Qt::BusyCursor, Qt::IBeamCursor}));
+    QCOMPARE(requestsDuringPrompt, 0);
+    QVERIFY2(sentAfter >= AnswerMs - 100, qPrintable(QString::number(sentAfter)));
+    const QByteArray line = service.requestLines().constFirst();
+    QVERIFY2(line.contains("&upass=" + RememberedPassword.toLatin1() + ' '), line.constData());
+    QTRY_COMPARE(boxes.texts(), QStringList{Texts::MsgSignInRejected});
+    // The wait is over: the window's pointer and the sign-in area's own arrow are back.
+    QCOMPARE(login.cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(login.signInArea()->testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(login.signInArea()->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(secrets.dismissals(), 0);
+}
+
+void TestLoginKeyring::secondClickGoesOnWithoutTheKeyring_data()
+{
+    QTest::addColumn<Asked>("asked");
+    QTest::addColumn<ScriptedSecretService::Keyring>("keyring");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("message");
+    // Without the keyring the remembered password cannot be opened: the box stays empty, and
+    // the click's sign-in goes on as after a dismissed prompt, to its field check.
+    QTest::newRow("unlock to open the remembered password")
+        << Asked::ToOpen << ScriptedSecretService::Keyring::Locked << 0 << Texts::MsgEnterPassword;
+    // The password is sealed under the key file, then the sign-in goes.
+    QTest::newRow("a new keyring to seal the password")
+        << Asked::ToSeal << ScriptedSecretService::Keyring::NoDefault << 1
+        << Texts::MsgSignInRejected;
+}
+
+// The keyring shows a prompt that never ends, not even when it is dismissed. A second click on
+// 登录 dismisses it and goes on without the keyring within 2 s, where before it was ignored
+// and the sign-in waited for good.
+void TestLoginKeyring::secondClickGoesOnWithoutTheKeyring()
+{
+    QFETCH(Asked, asked);
+    QFETCH(ScriptedSecretService::Keyring, keyring);
+    QFETCH(int, requests);
+    QFETCH(QString, message);
+    ScriptedSecretService secrets(keyring, ScriptedSecretService::User::NeverCompletes, 0);
+    ScriptedHttpServer service;
+    QVERIFY(service.listen());
+    service.setBody("no");
+    m_fixture->context.setServiceRoot(service.baseUrl());
+    MessageRecorder boxes(m_fixture->context);
+
+    Login *window = signInWindowWithKeyring(secrets, asked);
+    QVERIFY(window);
+    Login &login = *window;
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    QElapsedTimer sinceSecondClick;
+    secrets.setPromptShownHook([&] {
+        if (asked == Asked::ToOpen)
+            QTest::mouseClick(login.signInArea(), Qt::LeftButton);
+        // The user sees nothing happen for a while, and clicks again.
+        QTimer::singleShot(500, &login, [&] {
+            sinceSecondClick.start();
+            QTest::mouseClick(login.signInArea(), Qt::LeftButton);
+        });
+    });
+    if (asked == Asked::ToSeal)
+        QTest::mouseClick(login.signInArea(), Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(sinceSecondClick.isValid(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts(), QStringList{message}, 2000);
+    QVERIFY2(sinceSecondClick.elapsed() < 2000,
+             qPrintable(QString::number(sinceSecondClick.elapsed())));
+    QCOMPARE(service.requestCount(), requests);
+    QTRY_COMPARE(secrets.dismissals(), 1);
+    QCOMPARE(login.cursor().shape(), Qt::ArrowCursor);
+    // No key stored beside the one the keyring held.
+    QCOMPARE(secrets.items().size(), asked == Asked::ToOpen ? 1 : 0);
+    if (asked == Asked::ToSeal) {
+        const QByteArray line = service.requestLines().constFirst();
+        QVERIFY2(line.contains("&upass=" + RememberedPassword.toLatin1() + ' '), line.constData());
+        QVERIFY(fileBytes(m_fixture->context.iniPath()).contains("\r\nUpass=K1F."));
+        QCOMPARE(ReadRememberedSignIn(m_fixture->context).password, RememberedPassword);
+    } else {
+        QCOMPARE(login.passwordBox()->text(), QString());
+        QCOMPARE(QApplication::focusWidget(), login.passwordBox());
+    }
 }
 
 int main(int argc, char *argv[])

@@ -20,6 +20,9 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QTimer>
+
+#include <memory>
+#include <optional>
 #include <QtTest>
 
 using namespace kelvo;
@@ -45,7 +48,16 @@ QStringList boxTexts(const RegUser &form)
             form.contactBox()->text()};
 }
 
+// How a request's wait ends.
+enum class Ending
+{
+    SlowReply,
+    ConnectionDropped,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Ending)
 
 class TestRegUser : public QObject
 {
@@ -67,7 +79,10 @@ private slots:
     void demoServiceRefusals_data();
     void demoServiceRefusals();
     void failedTransferShowsUnreachable();
-    void eventsPendingAtTheClickComeBeforeTheFieldsAreRead();
+    void keyPendingAtTheClickSendsWhatWasChecked_data();
+    void keyPendingAtTheClickSendsWhatWasChecked();
+    void pointerShowsTheWaitForTheReply_data();
+    void pointerShowsTheWaitForTheReply();
     void okFillsFreshLogin();
     void doubleClickSignsUpOnce();
     void typingWhileWaitingDoesNotChangeTheNewAccount();
@@ -374,10 +389,23 @@ void TestRegUser::failedTransferShowsUnreachable()
     QCOMPARE(boxTexts(form), (QStringList{"newuser", "secret1", "secret1", "12345"}));
 }
 
-// A key typed just before the click still waits in the event queue when the click is handled:
-// it reaches its box before the request reads the fields.
-void TestRegUser::eventsPendingAtTheClickComeBeforeTheFieldsAreRead()
+void TestRegUser::keyPendingAtTheClickSendsWhatWasChecked_data()
 {
+    QTest::addColumn<int>("box"); // 0 name, 1 password, 2 confirmation, 3 contact
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("boxAfter");
+    // Each key would change what was checked, the second into what fails a check.
+    QTest::newRow("a digit for the contact") << 3 << int(Qt::Key_2) << "12";
+    QTest::newRow("the name erased below six") << 0 << int(Qt::Key_Backspace) << "abcde";
+}
+
+// A key typed just before the click still waits in the event queue when the click is handled:
+// it reaches its box, but the sign-up sends what its checks passed.
+void TestRegUser::keyPendingAtTheClickSendsWhatWasChecked()
+{
+    QFETCH(int, box);
+    QFETCH(int, key);
+    QFETCH(QString, boxAfter);
     ScriptedHttpServer server;
     QVERIFY(server.listen());
     server.setBody("no");
@@ -385,14 +413,72 @@ void TestRegUser::eventsPendingAtTheClickComeBeforeTheFieldsAreRead()
     MessageRecorder boxes(m_fixture.context);
     RegUser &form = openRegUser();
     fill(form, "abcdef", "123456", "123456", "1");
-    QCoreApplication::postEvent(
-        form.contactBox(),
-        new QKeyEvent(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2")));
+    QLineEdit *target = QList<QLineEdit *>{form.userNameBox(), form.passwordBox(),
+                                           form.confirmationBox(), form.contactBox()}
+                            .at(box);
+    target->end(false);
+    const QString text = key == Qt::Key_Backspace ? QString() : QString(QChar(key));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
     QVERIFY(clickAndWaitForReply(form, [&] { form.signUpClicked(); }));
-    QCOMPARE(form.contactBox()->text(), QStringLiteral("12"));
+    QCOMPARE(target->text(), boxAfter);
     QCOMPARE(server.requestLines(),
-             QList<QByteArray>{"GET /soft.asp?do=reg&uname=abcdef&upass=123456&uinfo=12 HTTP/1.1"});
+             QList<QByteArray>{"GET /soft.asp?do=reg&uname=abcdef&upass=123456&uinfo=1 HTTP/1.1"});
     QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignUpRejected});
+}
+
+void TestRegUser::pointerShowsTheWaitForTheReply_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a slow reply") << Ending::SlowReply << Texts::MsgSignUpRejected;
+    QTest::newRow("no reply, the connection dropped")
+        << Ending::ConnectionDropped << Texts::MsgUnreachable;
+}
+
+// From the click until the reply has come, the busy pointer shows over the window and its click
+// areas, while the boxes keep their I-beam and take what is typed, which changes nothing that
+// was sent. The message of the reply shows with the pointer back as it was.
+void TestRegUser::pointerShowsTheWaitForTheReply()
+{
+    QFETCH(Ending, ending);
+    QFETCH(QString, message);
+    auto server = std::make_unique<ScriptedHttpServer>();
+    QVERIFY(server->listen());
+    if (ending == Ending::SlowReply) {
+        server->setMode(ScriptedHttpServer::Mode::Trickle);
+        server->setTrickleIntervalMs(50);
+        server->setResponse("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nno");
+    } else {
+        server->setMode(ScriptedHttpServer::Mode::Silent);
+    }
+    m_fixture.context.setServiceRoot(server->baseUrl());
+    MessageRecorder boxes(m_fixture.context);
+    RegUser &form = openRegUser();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    fill(form, "newuser3", "pass123", "pass123", "13800000000");
+    const Pointers idle = pointersOf(form);
+    QCOMPARE(idle.window, Qt::ArrowCursor);
+    std::optional<Pointers> atTheMessage;
+    boxes.onBox([&](const MessageBoxCall &) { atTheMessage = pointersOf(form); });
+    QSignalSpy ended(&form, &AccountWindow::requestEnded);
+
+    form.signUpClicked();
+    QVERIFY2(pointersOf(form) == busyPointers(form), describe(pointersOf(form)));
+    QTRY_COMPARE_WITH_TIMEOUT(server->requestCount(), 1, 10000);
+    QVERIFY2(pointersOf(form) == busyPointers(form), describe(pointersOf(form)));
+    form.userNameBox()->end(false);
+    QTest::keyClicks(form.userNameBox(), QStringLiteral("zz"));
+    QCOMPARE(form.userNameBox()->text(), QStringLiteral("newuser3zz"));
+    const QList<QByteArray> sent = server->requestLines();
+    if (ending == Ending::ConnectionDropped)
+        server.reset();
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(boxes.texts(), QStringList{message});
+    QVERIFY(atTheMessage.has_value());
+    QVERIFY2(*atTheMessage == idle, describe(*atTheMessage));
+    QVERIFY2(pointersOf(form) == idle, describe(pointersOf(form)));
+    QCOMPARE(sent, QList<QByteArray>{"GET /soft.asp?do=reg&uname=newuser3&upass=pass123"
+                                     "&uinfo=13800000000 HTTP/1.1"});
 }
 
 void TestRegUser::okFillsFreshLogin()

@@ -4,6 +4,7 @@
 // recorder; this one drives the real modal boxes and the real save dialog, as a person would.
 #include "TestEnvironment.h"
 
+#include "service/ServiceRoot.h"
 #include "widgets/ProxyCredentialsBox.h"
 #include "widgets/QtTranslations.h"
 #include "widgets/ScreenMessages.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 #include <QWindow>
@@ -195,6 +197,38 @@ SeenDialog inspectDialog(QWidget *window)
     return seen;
 }
 
+// The widths of the lines that a label shows its plain text on, laid out at the label's width as
+// it draws it (word wrap, its margin and indent).
+QList<qreal> shownLines(const QLabel *label)
+{
+    const QFontMetrics metrics = label->fontMetrics();
+    int width = label->contentsRect().width() - 2 * label->margin();
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth() > 0)
+        indent = metrics.horizontalAdvance(QLatin1Char('x')) / 2 - label->margin();
+    if (indent > 0)
+        width -= indent;
+    QList<qreal> lines;
+    if (!label->wordWrap()) {
+        for (const QString &line : label->text().split(QLatin1Char('\n')))
+            lines << metrics.horizontalAdvance(line);
+        return lines;
+    }
+    for (const QString &paragraph : label->text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << line.naturalTextWidth();
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
 // The answers a question for credentials got: each a user name and password, or nothing.
 using Credentials = std::optional<ProxyCredentials>;
 
@@ -211,6 +245,8 @@ private slots:
     void okButtonInChinese();
     void captionFits_data();
     void captionFits();
+    void textFitsItsLines_data();
+    void textFitsItsLines();
     void questionBox();
     void questionAnswers_data();
     void questionAnswers();
@@ -332,7 +368,10 @@ void TestScreenMessages::captionFits()
     int bar = 0;
     ModalDriver driver([&](QWidget *window) {
         seenCaption = window->windowTitle();
-        width = window->frameGeometry().width();
+        // The box's own width: its frame is as wide or wider. QWidget::frameGeometry() is not
+        // to be read here: Qt may have measured the frame while the window manager's frame
+        // was still a window of 1 × 1 pixels, just made to hold the box, and keeps that.
+        width = window->width();
         bar = titleBarHeight(window);
         if (auto *box = qobject_cast<QMessageBox *>(window))
             QTest::keyClick(box, Qt::Key_Escape);
@@ -355,6 +394,80 @@ void TestScreenMessages::captionFits()
     QVERIFY2(
         width >= needed,
         qPrintable(QStringLiteral("%1 pixels wide, the caption needs %2").arg(width).arg(needed)));
+}
+
+// The messages that keep the program from starting, as main shows them where no terminal shows
+// stderr.
+QString startupProblem(const QStringList &arguments, const QString &programDir = QString())
+{
+    return ParseStartupOptions(QStringList{QStringLiteral("kelvo")} + arguments, programDir,
+                               QStringLiteral("/home/user/.config/kelvo/myini.ini"))
+        .message;
+}
+
+void TestScreenMessages::textFitsItsLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");
+    const QString option = QStringLiteral("--service-url");
+    QTest::newRow("root without a host") << startupProblem({option, "http:///"}) << 1;
+    QTest::newRow("root with a query") << startupProblem({option, "http://127.0.0.1:1/?a=/"}) << 1;
+    QTest::newRow("root with a fragment")
+        << startupProblem({option, "http://127.0.0.1:8936/#top"}) << 1;
+    QTest::newRow("root of another scheme") << startupProblem({option, "ftp://127.0.0.1/"}) << 1;
+    QTest::newRow("root without its slash")
+        << startupProblem({option, "http://127.0.0.1:8936"}) << 1;
+    QTest::newRow("unknown option") << startupProblem({"--no-such-option"}) << 1;
+    static QTemporaryDir installed(QStringLiteral("/tmp/kelvo-XXXXXX"));
+    QFile conf(installed.filePath(QStringLiteral("kelvo.conf")));
+    if (conf.open(QIODevice::WriteOnly))
+        conf.write("[Service]\nBaseUrl=https://kelvo.example.com\n");
+    conf.close();
+    QTest::newRow("root of the installation") << startupProblem({}, installed.path()) << 1;
+    // Longer than a box may be wide on the test's screen (800 pixels at most): two lines, each
+    // about half of the text.
+    QTest::newRow("long root") << startupProblem(
+                                      {option, QStringLiteral("http://kelvo.example.com/%1?q=1")
+                                                   .arg(QStringLiteral("section/").repeated(9))})
+                               << 2;
+    QTest::newRow("short message") << QStringLiteral("请输入用户名！") << 1;
+}
+
+// The box is as wide as its text: a message that the screen has room for stands on one line,
+// a longer one on as few lines as the widest box needs, none of them left with a word or two.
+void TestScreenMessages::textFitsItsLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    QVERIFY(!text.isEmpty());
+    QList<qreal> shown;
+    int labelWidth = 0;
+    int labelHeight = 0;
+    ModalDriver driver([&](QWidget *window) {
+        auto *box = qobject_cast<QMessageBox *>(window);
+        if (!box)
+            return;
+        for (const QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->text() == text) {
+                shown = shownLines(label);
+                labelWidth = label->contentsRect().width();
+                labelHeight = label->heightForWidth(label->width());
+            }
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    m_messages.message(nullptr, text);
+    QVERIFY(driver.answered());
+    const QString seen = QStringLiteral("%1 lines %2 in a label %3 wide")
+                             .arg(shown.size())
+                             .arg(QDebug::toString(shown))
+                             .arg(labelWidth);
+    QVERIFY2(shown.size() == lines, qPrintable(seen));
+    for (const qreal line : shown)
+        QVERIFY2(line >= labelWidth / 2.0 || lines == 1, qPrintable(seen));
+    // The label is tall enough for them.
+    QVERIFY2(labelHeight >= lines * QFontMetrics(QApplication::font()).height() / 2,
+             qPrintable(seen));
 }
 
 // The question's text may come from a web page: it is shown as it is, never as markup.

@@ -6,9 +6,12 @@
 // its sign-in (the holder's run mode), sharing one HOME and one runtime folder. A copy whose
 // sign-in window closes while its frame waits hidden ends as any copy that nobody signed in to.
 // A copy whose frame has closed lets a copy started meanwhile sign in and open its frame while
-// it still waits for its quit notice.
+// it still waits for its quit notice. A copy refused beside a running one sends no sign-in, so
+// the running copy keeps its session at the service.
 #include "DemoService.h"
+#include "net/Gbk.h"
 #include "ScriptedHttpServer.h"
+#include "service/Texts.h"
 #include "signin/SignInLayout.h"
 #include "TestEnvironment.h"
 
@@ -21,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -208,6 +212,96 @@ private:
     QStringList m_log;
 };
 
+// The demo service as one copy meets it, through a loopback relay that keeps every byte the
+// service sent back. It asks for replies as they are, not compressed, so that the pages can
+// be read; nothing else of a request changes. The requests are GETs, heads without bodies.
+class RecordingRelay : public QObject
+{
+public:
+    explicit RecordingRelay(quint16 servicePort) : m_servicePort(servicePort)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, &RecordingRelay::onConnection);
+    }
+    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    QString baseUrl() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort());
+    }
+    // Every byte the service sent back so far, in the order it came.
+    QByteArray replies() const { return m_replies; }
+
+private:
+    void onConnection()
+    {
+        while (QTcpSocket *client = m_server.nextPendingConnection()) {
+            client->setParent(this);
+            auto *service = new QTcpSocket(this);
+            auto heads = std::make_shared<QByteArray>(); // from the client, not yet passed on
+            const auto pass = [client, service, heads] {
+                *heads += client->readAll();
+                if (service->state() != QAbstractSocket::ConnectedState)
+                    return;
+                for (qsizetype end; (end = heads->indexOf("\r\n\r\n")) >= 0;) {
+                    service->write(plainHead(heads->left(end + 4)));
+                    heads->remove(0, end + 4);
+                }
+            };
+            connect(client, &QTcpSocket::readyRead, this, pass);
+            connect(service, &QTcpSocket::connected, this, pass);
+            connect(service, &QTcpSocket::readyRead, this, [this, client, service] {
+                const QByteArray bytes = service->readAll();
+                m_replies += bytes;
+                client->write(bytes);
+            });
+            // Each side's end ends the other; both go once the client's side has closed.
+            connect(service, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+            connect(service, &QTcpSocket::errorOccurred, client, &QTcpSocket::disconnectFromHost);
+            connect(client, &QTcpSocket::disconnected, this, [client, service] {
+                client->disconnect();
+                service->disconnect();
+                service->abort();
+                client->deleteLater();
+                service->deleteLater();
+            });
+            service->connectToHost(QHostAddress::LocalHost, m_servicePort);
+        }
+    }
+    static QByteArray plainHead(const QByteArray &head)
+    {
+        QList<QByteArray> lines = head.split('\n');
+        lines.removeIf(
+            [](const QByteArray &line) { return line.toLower().startsWith("accept-encoding:"); });
+        return lines.join('\n');
+    }
+
+    QTcpServer m_server;
+    quint16 m_servicePort;
+    QByteArray m_replies;
+};
+
+// The demo service's greeting on its pages, as its bytes travel (GBK).
+QByteArray greetingOf(const QString &user)
+{
+    return kelvo::gbk::encode(QStringLiteral("欢迎，") + user);
+}
+const QByteArray &guestGreeting()
+{
+    static const QByteArray text = kelvo::gbk::encode(QStringLiteral("未登录"));
+    return text;
+}
+
+// A box of a process on the screen, by its caption.
+QString boxOf(qint64 pid, const QString &caption)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
+                  QString::number(pid), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                  QLatin1Char('^') + caption + QLatin1Char('$')});
+    search.waitForFinished(5000);
+    return QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+}
+
 } // namespace
 
 class TestSecondCopy : public QObject
@@ -226,6 +320,7 @@ private slots:
     void signInWindowClosedBesideTheHiddenFrame();
     void copyStartedWhileTheClosedOneWaitsForItsNotice_data();
     void copyStartedWhileTheClosedOneWaitsForItsNotice();
+    void refusedCopyLeavesTheRunningOnesSession();
 
 private:
     QProcessEnvironment copyEnvironment() const;
@@ -238,6 +333,11 @@ private:
     // The program with a remembered sign-in, signed in by a click on its sign-in area; the
     // window of its main frame once that is on the screen (empty when it never came).
     QString startSignedIn(QProcess &copy, const PageService &service);
+    // The same against the service at root, whose sign-ins signIns counts.
+    QString startSignedIn(QProcess &copy, const QString &root,
+                          const std::function<qsizetype()> &signIns);
+    // The program with the remembered sign-in at its sign-in window, against the service at root.
+    bool startAtSignIn(QProcess &copy, const QString &root, QString *window);
 
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_program;
@@ -330,36 +430,55 @@ QStringList TestSecondCopy::profileFilesOpen(const QProcess &copy) const
 
 QString TestSecondCopy::startSignedIn(QProcess &copy, const PageService &service)
 {
+    return startSignedIn(copy, service.baseUrl(), [&service] {
+        return service.requests(QStringLiteral("soft.asp?do=login")).size();
+    });
+}
+
+bool TestSecondCopy::startAtSignIn(QProcess &copy, const QString &root, QString *window)
+{
     // Remembered as an older copy left it: the password in plain text, the mark "√" in GBK.
     QFile ini(QFileInfo(m_program).dir().filePath(QStringLiteral("myini.ini")));
-    if (!ini.open(QIODevice::WriteOnly))
-        return {};
-    ini.write("[UserInfo]\r\nUname=kelvo01\r\nUpass=secret01\r\nRemUser=\xA1\xCC\r\n");
-    ini.close();
+    if (!ini.exists()) {
+        if (!ini.open(QIODevice::WriteOnly))
+            return false;
+        ini.write("[UserInfo]\r\nUname=kelvo01\r\nUpass=secret01\r\nRemUser=\xA1\xCC\r\n");
+        ini.close();
+    }
     copy.setProcessEnvironment(copyEnvironment());
     copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    copy.start(m_program, {QStringLiteral("--service-url"), service.baseUrl()});
+    copy.start(m_program, {QStringLiteral("--service-url"), root});
     if (!copy.waitForStarted(5000))
-        return {};
-    QString window;
-    if (!QTest::qWaitFor([&] { return !(window = windowOf(copy.processId())).isEmpty(); }, 30000))
-        return {};
-    // The middle of the sign-in area; a click that comes before the window takes input is lost,
-    // so it is clicked again until the sign-in goes out.
+        return false;
+    return QTest::qWaitFor([&] { return !(*window = windowOf(copy.processId())).isEmpty(); },
+                           30000);
+}
+
+// The middle of the sign-in area of a copy's sign-in window; a click that comes before the
+// window takes input is lost, so it is clicked until done() says that it counted.
+static void clickSignIn(const QString &window, const std::function<bool()> &done)
+{
     const QRect area = kelvo::layout::login::LoginBtn.pixels();
-    const qsizetype before = service.requests(QStringLiteral("soft.asp?do=login")).size();
     for (int attempt = 0; attempt < 10; ++attempt) {
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
                            QString::number(area.center().x()), QString::number(area.center().y()),
                            QStringLiteral("click"), QStringLiteral("1")});
-        if (QTest::qWaitFor(
-                [&] {
-                    return service.requests(QStringLiteral("soft.asp?do=login")).size() > before;
-                },
-                2000))
-            break;
+        if (QTest::qWaitFor(done, 2000))
+            return;
     }
+}
+
+QString TestSecondCopy::startSignedIn(QProcess &copy, const QString &root,
+                                      const std::function<qsizetype()> &signIns)
+{
+    // The remembered sign-in of an older copy, written afresh.
+    QFile::remove(QFileInfo(m_program).dir().filePath(QStringLiteral("myini.ini")));
+    QString window;
+    if (!startAtSignIn(copy, root, &window))
+        return {};
+    const qsizetype before = signIns();
+    clickSignIn(window, [&] { return signIns() > before; });
     // The frame: a window of the copy far larger than the sign-in window.
     QString frame;
     (void)QTest::qWaitFor(
@@ -613,6 +732,80 @@ void TestSecondCopy::copyStartedWhileTheClosedOneWaitsForItsNotice()
     qInfo("closed copy's service:\n%s\nnew copy's service:\n%s",
           qPrintable(first.log().join(QLatin1Char('\n'))),
           qPrintable(second.log().join(QLatin1Char('\n'))));
+}
+
+// One copy runs signed in; a second copy started beside it signs in with the same account.
+// The second is refused at its sign-in window with the box the frame showed before, and ends
+// at once: its sign-in never reaches the service, which keeps one session per user, so the
+// running copy's next page still greets its user.
+void TestSecondCopy::refusedCopyLeavesTheRunningOnesSession()
+{
+    for (const char *tool : {"xdotool", "wmctrl"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP("needs the test session's window tools");
+    }
+    kelvo::test::DemoService service;
+    QVERIFY(service.start(
+        {.demoUser = QStringLiteral("kelvo01"), .demoPassword = QStringLiteral("secret01")}));
+    RecordingRelay relay(service.port());
+    QVERIFY(relay.listen());
+    const auto signIns = [&service] {
+        qsizetype count = 0;
+        for (const QString &line : service.requests(QStringLiteral("soft.asp"))) {
+            kelvo::test::LoggedRequest request;
+            if (kelvo::test::parseLogLine(line, &request) &&
+                request.query.startsWith(QLatin1String("do=login&")))
+                ++count;
+        }
+        return count;
+    };
+
+    auto *running = m_copies.emplace_back(new QProcess);
+    const QString frame = startSignedIn(*running, relay.baseUrl(), signIns);
+    QVERIFY2(!frame.isEmpty(), qPrintable(service.log().join(QLatin1Char('\n'))));
+    // Its start page greets its user.
+    QTRY_VERIFY_WITH_TIMEOUT(relay.replies().contains(greetingOf(QStringLiteral("kelvo01"))),
+                             15000);
+    QCOMPARE(signIns(), 1);
+
+    auto *refused = m_copies.emplace_back(new QProcess);
+    QString window;
+    QVERIFY(startAtSignIn(*refused, service.baseUrl(), &window));
+    const QString caption = kelvo::Texts::NoticeCaption;
+    QString box;
+    clickSignIn(window, [&] { return !(box = boxOf(refused->processId(), caption)).isEmpty(); });
+    QVERIFY2(!box.isEmpty(), qPrintable(service.log().join(QLatin1Char('\n'))));
+    // A box, not a frame: as small as a message.
+    const QSize boxSize = windowSize(box);
+    QVERIFY2(boxSize.isValid() && boxSize.width() < 800 && boxSize.height() < 400,
+             qPrintable(QStringLiteral("%1x%2").arg(boxSize.width()).arg(boxSize.height())));
+    // Closed as the user closes it: the copy ends at once, having sent nothing at all.
+    QCOMPARE(QProcess::execute(QStringLiteral("wmctrl"),
+                               {QStringLiteral("-i"), QStringLiteral("-c"), box}),
+             0);
+    QVERIFY2(refused->waitForFinished(10000), describeTree(*refused));
+    QCOMPARE(refused->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(refused->exitCode(), 0);
+    QCOMPARE(signIns(), 1);
+    QVERIFY(service.requests(QStringLiteral("quit.asp")).isEmpty());
+
+    // The running copy's next page, a menu choice (its first item, at the left of its menu
+    // bar), still greets its user.
+    const qsizetype before = relay.replies().size();
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--window"), frame,
+                       QStringLiteral("30"), QStringLiteral("10"), QStringLiteral("click"),
+                       QStringLiteral("1")});
+    const auto nextPage = [&] {
+        return relay.replies().mid(before);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(nextPage().contains(greetingOf(QStringLiteral("kelvo01"))) ||
+                                  nextPage().contains(guestGreeting()),
+                              qPrintable(service.log().join(QLatin1Char('\n'))), 15000);
+    QVERIFY(nextPage().contains(greetingOf(QStringLiteral("kelvo01"))));
+    QVERIFY(!nextPage().contains(guestGreeting()));
+    QCOMPARE(running->state(), QProcess::Running);
+    QCOMPARE(signIns(), 1);
 }
 
 int main(int argc, char **argv)
