@@ -9,6 +9,8 @@
 
 #include <dlfcn.h>
 
+#include <utility>
+
 namespace kelvo {
 namespace {
 
@@ -17,49 +19,47 @@ namespace {
 QString ownFolder()
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<const void *>(&keyringBackend), &info) == 0 || !info.dli_fname)
+    if (dladdr(reinterpret_cast<const void *>(&ownFolder), &info) == 0 || !info.dli_fname)
         return {};
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
 }
 
-struct Loaded
-{
-    std::unique_ptr<KeyringBackend> backend;
-    QString why;
-};
-
-Loaded load()
+std::unique_ptr<KeyringBackend> load(QString &why)
 {
     QLibrary library(ownFolder() + QStringLiteral("/" KELVO_KEYRING_LIBRARY_NAME));
-    if (!library.load())
-        return {nullptr, library.errorString()};
+    if (!library.load()) {
+        why = library.errorString();
+        return nullptr;
+    }
     const auto entry = reinterpret_cast<KelvoKeyringEntry>(library.resolve(KELVO_KEYRING_ENTRY));
-    if (!entry)
-        return {nullptr, QStringLiteral("%1 has no entry %2")
-                             .arg(library.fileName(), QLatin1String(KELVO_KEYRING_ENTRY))};
+    if (!entry) {
+        why = QStringLiteral("%1 has no entry %2")
+                  .arg(library.fileName(), QLatin1String(KELVO_KEYRING_ENTRY));
+        return nullptr;
+    }
     std::unique_ptr<KeyringBackend> backend(entry(KeyringInterfaceVersion));
     if (!backend)
-        return {
-            nullptr,
-            QStringLiteral("%1 is built for another interface version").arg(library.fileName())};
-    // Its code stays mapped for the run: GLib's types and libsecret's are registered for good.
-    return {std::move(backend), {}};
+        why = QStringLiteral("%1 is built for another interface version").arg(library.fileName());
+    // The QLibrary going does not unload the library: its code stays mapped.
+    return backend;
 }
 
 } // namespace
 
-KeyringBackend *keyringBackend(QString *why)
+KeyringLibrary::KeyringLibrary() = default;
+
+KeyringLibrary::~KeyringLibrary() = default;
+
+KeyringBackend *KeyringLibrary::backend(QString *why)
 {
-    static const Loaded loaded = [] {
-        Loaded result = load();
-        if (!result.backend)
-            qCWarning(lcKeyring, "the keyring library cannot be loaded: %s",
-                      qUtf8Printable(result.why));
-        return result;
-    }();
+    if (!std::exchange(m_tried, true)) {
+        m_backend = load(m_why);
+        if (!m_backend)
+            qCWarning(lcKeyring, "the keyring library cannot be loaded: %s", qUtf8Printable(m_why));
+    }
     if (why)
-        *why = loaded.why;
-    return loaded.backend.get();
+        *why = m_why;
+    return m_backend.get();
 }
 
 } // namespace kelvo

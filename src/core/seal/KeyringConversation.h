@@ -49,9 +49,25 @@ public:
     virtual std::unique_ptr<KeyringConversation> store(const unsigned char *key, int answerMs) = 0;
 };
 
-// The keyring library, loaded from beside this library when first asked for and kept for the
-// run; nullptr when it cannot be loaded, with why (logged once).
-KELVO_CORE_EXPORT KeyringBackend *keyringBackend(QString *why = nullptr);
+// The keyring library, loaded from beside this library when its side is first asked for; its
+// side goes with this object, its code stays mapped for the run (GLib's and libsecret's types
+// are registered for good).
+class KeyringLibrary
+{
+public:
+    KeyringLibrary();
+    ~KeyringLibrary();
+    KeyringLibrary(const KeyringLibrary &) = delete;
+    KeyringLibrary &operator=(const KeyringLibrary &) = delete;
+
+    // nullptr when it cannot be loaded, with why (logged once).
+    KeyringBackend *backend(QString *why = nullptr);
+
+private:
+    bool m_tried = false;
+    std::unique_ptr<KeyringBackend> m_backend;
+    QString m_why;
+};
 
 inline constexpr int KeyringInterfaceVersion = 2;
 

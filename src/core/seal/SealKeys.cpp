@@ -97,7 +97,7 @@ public:
             return;
         m_reachableChecked = true;
         QString why;
-        KeyringBackend *backend = keyringBackend(&why);
+        KeyringBackend *backend = m_library.backend(&why);
         if (backend)
             why = backend->unreachable();
         if (why.isEmpty() && (sodium_init() < 0 || !keyring.buffer()))
@@ -146,12 +146,14 @@ private:
         serveSettled();
         if (m_waiters.empty())
             return;
+        // Reachable, as checkReachable() found: the library is loaded.
+        KeyringBackend *backend = m_library.backend();
         if (keyring.state == State::Unknown) {
-            m_conversation = keyringBackend()->lookUp(keyring.buffer(), KeyringWaitMs);
+            m_conversation = backend->lookUp(keyring.buffer(), KeyringWaitMs);
         } else {
             // Missing, and somebody wants to seal.
             randombytes_buf(keyring.buffer(), KeyBytes);
-            m_conversation = keyringBackend()->store(keyring.buffer(), KeyringWaitMs);
+            m_conversation = backend->store(keyring.buffer(), KeyringWaitMs);
         }
         connect(m_conversation.get(), &KeyringConversation::finished, this,
                 [this](KeyringConversation::Answer answer) { answered(answer); });
@@ -220,6 +222,8 @@ private:
         return {};
     }
 
+    // Before the conversation, which goes first.
+    KeyringLibrary m_library;
     std::vector<Waiter> m_waiters;
     std::unique_ptr<KeyringConversation> m_conversation;
     bool m_reachableChecked = false;
