@@ -5,6 +5,7 @@
 #include "MainFrameLoader.h"
 #include "net/NetworkSession.h"
 #include "ProcessLimits.h"
+#include "service/BuildInfo.h"
 #include "service/ServiceRoot.h"
 #include "signin/Login.h"
 #include "signin/SignInFlow.h"
@@ -78,7 +79,7 @@ int main(int argc, char *argv[])
     installQtTranslations(app);
     openGL.applicationStarted();
     QApplication::setApplicationName(QStringLiteral("kelvo"));
-    QApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION));
+    QApplication::setApplicationVersion(ProgramVersion());
     context->setMessagePresenter(std::make_unique<ScreenMessages>());
     // A proxy that asks for credentials gets them from the user, once for the run.
     context->network().setProxyCredentialsProvider(

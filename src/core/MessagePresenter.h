@@ -47,8 +47,10 @@ public:
     // A proxy ("host:port") asks for a user name and password: a box that does not wait for
     // them. answer runs once, now or later, with nothing when the user cancelled. Unless a
     // presenter shows one, nobody is asked and the answer is nothing.
+    // NOLINTBEGIN(performance-unnecessary-value-param): a presenter keeps it past the call
     virtual void proxyCredentials(QWidget *parent, const QString &proxy,
                                   ProxyCredentialsProvider::Answer answer)
+    // NOLINTEND(performance-unnecessary-value-param)
     {
         (void)parent;
         (void)proxy;

@@ -68,7 +68,7 @@ void NetworkSession::findRoutes(const QUrl &url, QObject *context, RoutesFound d
 {
     if (proxyroutes::isLoopback(url.host())) {
         QMetaObject::invokeMethod(
-            context, [done] { done({QNetworkProxy(QNetworkProxy::NoProxy)}); },
+            context, [done = std::move(done)] { done({QNetworkProxy(QNetworkProxy::NoProxy)}); },
             Qt::QueuedConnection);
         return;
     }
@@ -79,7 +79,8 @@ void NetworkSession::findRoutes(const QUrl &url, QObject *context, RoutesFound d
         promise->addResult(proxyroutes::usable(lookup(url)));
         promise->finish();
     });
-    future.then(context, [done](const QList<QNetworkProxy> &routes) { done(routes); });
+    future.then(context,
+                [done = std::move(done)](const QList<QNetworkProxy> &routes) { done(routes); });
 }
 
 } // namespace kelvo

@@ -73,12 +73,12 @@ void ProxyCredentialsKeeper::ask(const QString &proxy, Initiative initiative, QO
         return;
     }
     const std::weak_ptr<ProxyCredentialsKeeper *> self = m_self;
-    m_provider->askForProxyCredentials(proxy,
-                                       [self, proxy](std::optional<ProxyCredentials> answer) {
-                                           const auto keeper = self.lock();
-                                           if (keeper && *keeper)
-                                               (*keeper)->answered(proxy, answer);
-                                       });
+    m_provider->askForProxyCredentials(
+        proxy, [self, proxy](const std::optional<ProxyCredentials> &answer) {
+            const auto keeper = self.lock();
+            if (keeper && *keeper)
+                (*keeper)->answered(proxy, answer);
+        });
 }
 
 void ProxyCredentialsKeeper::answered(const QString &proxy,

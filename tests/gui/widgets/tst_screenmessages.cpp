@@ -261,7 +261,7 @@ private slots:
 private:
     // Asks for a proxy's credentials and waits for the box to come up on the screen.
     ProxyCredentialsBox *askForCredentials(QWidget *parent, const QString &proxy,
-                                           std::shared_ptr<QList<Credentials>> answers);
+                                           const std::shared_ptr<QList<Credentials>> &answers);
 
     ScreenMessages m_messages;
     QWidget m_window;
@@ -587,10 +587,10 @@ void TestScreenMessages::saveDialogAnswers()
 
 ProxyCredentialsBox *
 TestScreenMessages::askForCredentials(QWidget *parent, const QString &proxy,
-                                      std::shared_ptr<QList<Credentials>> answers)
+                                      const std::shared_ptr<QList<Credentials>> &answers)
 {
     m_messages.proxyCredentials(parent, proxy,
-                                [answers](Credentials given) { answers->append(given); });
+                                [answers](const Credentials &given) { answers->append(given); });
     // The call does not wait for the box.
     if (!answers->isEmpty())
         return nullptr;
