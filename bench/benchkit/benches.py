@@ -298,6 +298,57 @@ def menu_switches(kit, pairs):
     return figures
 
 
+# The libraries the client loads at its start beyond Qt Widgets (the yardstick's), in the order
+# their dependencies ask for: (row, soname as the program's libraries find it).
+LINKED = [("qt_network", "libQt6Network.so.6"), ("libcrypto", "libcrypto.so.3"),
+          ("libsodium", "libsodium.so.23"), ("libsecret_glib", "libsecret-1.so.0")]
+
+
+def _linked_paths(kit):
+    """NAME=PATH arguments for bench_startup_link: the system's libraries as the dynamic linker
+    finds them (the client may no longer need some at its start: they are measured all the
+    same), then the client's own two."""
+    found = {}
+    done = subprocess.run(["ldd", kit.client], env=kit.env, capture_output=True, text=True)
+    for line in done.stdout.splitlines():
+        parts = line.split()
+        if len(parts) >= 3 and parts[1] == "=>":
+            found[parts[0]] = parts[2]
+    cache = subprocess.run(["/sbin/ldconfig", "-p"], capture_output=True, text=True).stdout
+    for line in cache.splitlines():
+        parts = line.split()
+        if len(parts) >= 4 and "x86-64" in line and parts[0] not in found:
+            found[parts[0]] = parts[-1]
+    arguments = [f"{name}={found[soname]}" for name, soname in LINKED if soname in found]
+    for name, soname in (("kelvo_core", "libkelvo-core.so"), ("kelvo_gui", "libkelvo-gui.so")):
+        if soname in found:
+            arguments.append(f"{name}={found[soname]}")
+    return arguments
+
+
+def _key_values(command, env):
+    done = subprocess.run(command, env=env, capture_output=True, text=True, timeout=60)
+    if done.returncode != 0:
+        return {}
+    line = done.stdout.strip().splitlines()[-1] if done.stdout.strip() else ""
+    return {k: float(v) for k, v in (part.split("=", 1) for part in line.split() if "=" in part)}
+
+
+def startup_profile(kit, rounds):
+    """What the client does before its first paint beyond its yardstick, each step in ms: the
+    libraries' loading (bench_startup_link) and each step of main's start (bench_startup_steps),
+    each in a fresh process, alternating, `rounds` times; medians and ranges per step."""
+    link_args = _linked_paths(kit)
+    samples = {}
+    for _ in range(rounds):
+        for command in ([kit.startup_link, *link_args], [kit.startup_steps]):
+            for name, ms in _key_values(command, kit.env).items():
+                samples.setdefault(name, []).append(ms)
+    return {"rounds": rounds, "order": list(samples),
+            "steps": {name: {"ms": median(values), "range": spread(values),
+                             "runs": len(values)} for name, values in samples.items()}}
+
+
 def responsiveness(kit, seconds):
     """Largest gap between repaints of the main frame while the service accepts connections
     and never answers, over `seconds` of heartbeats. The news strip's scrolling text keeps the

@@ -68,6 +68,10 @@ def _verdict(value, goal, below=False):
     return "met" if met else "NOT met"
 
 
+def ratio(a, b):
+    return a / b if a is not None and b else None
+
+
 def _markdown(rows):
     lines = ["| " + " | ".join(rows[0]) + " |", "|" + "---|" * len(rows[0])]
     lines += ["| " + " | ".join(row) + " |" for row in rows[1:]]
@@ -118,13 +122,24 @@ def table(results, plan):
                    f"new page); yardstick: a bare QWebEngineView given the same address on "
                    f"stdin, both warm (median of {m['pairs']} alternating pairs)", "bare view ",
                    1.1)
+    if p and m:
+        # The start page after "ok" is one warm page load: against the warm switch's.
+        rows.append(("1. the start page after \"ok\" (as above, median of "
+                     f"{p['pairs']}) against a warm menu switch (as below, median of "
+                     f"{m['pairs']}): the screen's figures",
+                     _f(p["client_ms"], " ms"), "warm menu switch " + _f(m["client_ms"], " ms"),
+                     _f(ratio(p["client_ms"], m["client_ms"]), "", 2), "≤ 1.3",
+                     _verdict(ratio(p["client_ms"], m["client_ms"]), 1.3)))
+        rows.append(("   the same, to the pages' own first contentful paint",
+                     _f(p["client_fcp_ms"], " ms"), _f(m["client_fcp_ms"], " ms"),
+                     _f(ratio(p["client_fcp_ms"], m["client_fcp_ms"]), "", 2), "(≤ 1.3)", ""))
     if p:
         rows.append((f"4. memory: whole process tree PSS, start page and news strip painted + "
                      f"{plan['settle_s']:g} s; yardstick: the bare two-view frame on the same two "
                      f"pages (median of {p['mem_pairs']} pairs)",
                      _f(p["client_mib"], " MiB"),
                      "bare two-view frame " + _f(p["bare_mib"], " MiB"),
-                     _r(p, "mem_ratio"), "≤ 0.8", _verdict(p["mem_ratio"], 0.8)))
+                     _r(p, "mem_ratio"), "≤ 0.65", _verdict(p["mem_ratio"], 0.65)))
         rows.append(("   the same, private pages only (USS: no share of pages that other "
                      "programs on the machine map too)",
                      _f(p["client_uss_mib"], " MiB"), _f(p["bare_uss_mib"], " MiB"),
@@ -137,6 +152,13 @@ def table(results, plan):
                      f"requested, {se['heartbeats']} heartbeats)",
                      f"{_f(se['first_mib'], ' MiB')} → {_f(se['end_mib'], ' MiB')}", "",
                      _f(growth, " %"), "< 5 %", _verdict(growth, 5, below=True)))
+        if p and se["series"]:
+            last = se["series"][-1]
+            rows.append(("   the session's last minute against the bare two-view frame (goal 4's "
+                         "yardstick, as above)", _f(last, " MiB"),
+                         "bare two-view frame " + _f(p["bare_mib"], " MiB"),
+                         _f(ratio(last, p["bare_mib"]), "", 2), "≤ 0.65",
+                         _verdict(ratio(last, p["bare_mib"]), 0.65)))
         slope = se["slope"]
         rows.append(("   slope, least squares over the per-minute medians from the second "
                      "minute",
@@ -186,6 +208,60 @@ def processes(results):
             "processes and each one's PSS):\n\n" + _markdown(rows))
 
 
+# The steps of the start-up profile: what each is, and whether it comes before the sign-in
+# window's first paint at 055cd73 (the run before this work) and now.
+PROFILE_STEPS = {
+    "qt_network": ("loading Qt Network (and Kerberos, libproxy that it brings)", True, True),
+    "libcrypto": ("loading OpenSSL's libcrypto (the trust store's default places)", True, False),
+    "libsodium": ("loading libsodium", True, True),
+    "libsecret_glib": ("loading libsecret with GIO, GObject and what they bring", True, False),
+    "kelvo_core": ("loading libkelvo-core itself", True, True),
+    "kelvo_gui": ("loading libkelvo-gui itself (its pictures and skin as resources)", True, True),
+    "core_limit": ("the core limit (setrlimit)", True, True),
+    "options": ("the options: a first QCoreApplication, the context, the command line, "
+                "kelvo.conf", True, True),
+    "browser_environment": ("the browser's environment and the OpenGL switch", True, True),
+    "qt_catalogues": ("Qt's zh_CN catalogues (qtbase, qtwebengine)", True, True),
+    "opengl_switch": ("the OpenGL switch, once the application exists", True, True),
+    "message_presenter": ("the message presenter", True, True),
+    "sodium_init": ("sodium_init (only where a sealed password is remembered)", False, False),
+    "fonts_database": ("fonts: the font database filled (the yardstick's too)", True, True),
+    "fonts_lookup": ("fonts: looking up 宋体, SimSun, NSimSun", True, True),
+    "fonts_bold_face": ("fonts: the bold 9-point face of the password box and the toggle",
+                        True, True),
+    "skin_read_parse": ("the skin: read and parsed", True, True),
+    "settings_read": ("the settings read (myini.ini, none here)", True, True),
+    "lock_look": ("the lock: a look at the single-instance name", False, False),
+    "loader_and_flow": ("the module's loader and the sign-in flow", True, True),
+    "signin_window": ("the sign-in window made: its picture (the yardstick decodes its own), "
+                      "boxes, toggle, click areas", True, True),
+    "signin_load": ("the sign-in window's load: the skin applied (palette, style), the "
+                    "remembered values", True, True),
+    "icon": ("the program icon (16, 32, 48 pixels)", True, True),
+    "warm_up_start": ("the warm-up's start (it runs after the first paint)", True, True),
+    "skin_style_sheet_after_paint": ("the skin's style sheet over every widget", False, False),
+}
+
+
+def profile(results):
+    """What the client does before its first paint beyond its yardstick, step by step."""
+    pr = results.get("profile")
+    if not pr or not pr["steps"]:
+        return ""
+    rows = [("step", "ms, median (range)", "runs", "before the first paint at 055cd73",
+             "before the first paint now")]
+    for name in pr["order"]:
+        figure = pr["steps"][name]
+        what, before, now = PROFILE_STEPS.get(name, (name, None, None))
+        extent = figure["range"]
+        shown = _f(figure["ms"], "", 2) + (f" ({extent[0]:.2f}–{extent[1]:.2f})" if extent else "")
+        rows.append((what, shown, str(figure["runs"]),
+                     {True: "yes", False: "no", None: "?"}[before],
+                     {True: "yes", False: "no", None: "?"}[now]))
+    return (f"Start-up profile: each step in a fresh process, {pr['rounds']} rounds "
+            "(bench_startup_link, bench_startup_steps):\n\n" + _markdown(rows))
+
+
 def timeline(results):
     """The client's steps from "ok" to the start page, each as seen from outside."""
     p = results.get("startpage")
@@ -201,7 +277,7 @@ def timeline(results):
 
 
 def complete(results):
-    keys = {"startup": "paint_jpeg", "signin": "ratio", "startpage": "ratio", "menu": "ratio",
+    keys = {"startup": "paint_jpeg", "profile": "rounds", "signin": "ratio", "startpage": "ratio", "menu": "ratio",
             "ui": "max_gap_ms", "session": "growth"}
     return all(results[name].get(key) is not None for name, key in keys.items()
                if name in results)

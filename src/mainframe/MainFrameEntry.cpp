@@ -9,6 +9,7 @@
 #include "mainframe/MainForm.h"
 #include "MainFrameInterface.h"
 #include "service/Texts.h"
+#include "widgets/FirstPaint.h"
 
 #include <QEventLoopLocker>
 #include <QLoggingCategory>
@@ -67,9 +68,15 @@ public:
         // screen: the program waits for its frame instead of ending.
         auto waiting = std::make_shared<QEventLoopLocker>();
         engine().whenProfileReady(m_frame, [this, waiting] {
-            // The name is this copy's: the load runs to its end.
-            if (m_frame->isLoaded() || m_frame->load() == MainForm::LoadResult::Loaded)
+            // The name is this copy's: the load runs to its end, and starts the pages. The
+            // frame shows once their requests have gone, while they load.
+            if (m_frame->isLoaded())
                 shown();
+            else
+                (void)m_frame->loadAndShow([this] {
+                    // The hidden page goes once the frame has been drawn, not before.
+                    kelvo::afterFirstPaint(m_frame, &engine(), [this] { endWarmUp(); });
+                });
         });
         return kelvo::MainFrameShown::Shown;
     }
@@ -78,10 +85,12 @@ private:
     kelvo::MainFrameShown shown()
     {
         m_frame->show();
-        // The frame holds the profile now.
-        engine().endWarmUp();
+        endWarmUp();
         return kelvo::MainFrameShown::Shown;
     }
+
+    // The frame holds the profile now.
+    void endWarmUp() { engine().endWarmUp(); }
 
     BrowserEngine &engine()
     {

@@ -6,7 +6,7 @@
 # the client's code from the two libraries rather than carrying a copy of it, and exports only
 # its entry.
 set -euo pipefail
-program=$1 module=$2 core=$3 gui=$4
+program=$1 module=$2 core=$3 gui=$4 keyring=$5
 
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
 fail() { echo "$*" >&2; exit 1; }
@@ -37,4 +37,16 @@ strong() {
 libraries=$( (exported "$core"; exported "$gui") | sort -u)
 twice=$(comm -12 <(echo "$libraries") <(strong "$module"))
 [[ -z "$twice" ]] || { echo "$twice" | c++filt >&2; fail "the module carries the libraries' code"; }
+# libsecret and what it brings come with the keyring library, loaded when a keyring is first
+# asked for, and OpenSSL's libcrypto when the trust store is: the program and its two libraries
+# do not need them.
+for file in "$program" "$core" "$gui"; do
+    if needed "$file" | grep -E 'libsecret|libgio|libgobject|libcrypto\.'; then
+        fail "$(basename "$file") links libsecret, GIO or libcrypto"
+    fi
+done
+needed "$keyring" | grep -q libsecret || fail "the keyring library does not link libsecret"
+keyring_exports=$(exported "$keyring" | ours)
+[[ "$keyring_exports" == "kelvo_keyring_entry" ]] ||
+    { echo "$keyring_exports" >&2; fail "the keyring library exports more than its entry"; }
 echo "linkage ok"

@@ -382,7 +382,8 @@ void TestMainFrameModule::signInShowsFrameWithProgramState()
     QVERIFY(clickAndWaitForReply(*login, [&] { login->signInClicked(); }));
 
     QVERIFY(boxes.texts().isEmpty());
-    QVERIFY(mainFrameShown());
+    // It shows once its pages' requests have gone, a few turns after the sign-in.
+    QTRY_VERIFY_WITH_TIMEOUT(mainFrameShown(), 5000);
     deleteClosedWindows();
     QVERIFY(login.isNull());
     // The module's views use the program's service root and its cookie jar, which holds the

@@ -69,11 +69,23 @@ done
 module=$(grep -x '/usr/lib/\(.*/\)\?kelvo/kelvo-mainframe.so' "$scratch/files") ||
     { echo "not installed: the main frame module" >&2; exit 1; }
 echo "main frame module: $module"
+# The keyring library beside the other two, which loads it when a keyring is first asked for.
+grep -qx '/usr/lib/\(.*/\)\?kelvo/libkelvo-keyring.so' "$scratch/files" ||
+    { echo "not installed: the keyring library" >&2; exit 1; }
 
 # Every shipped ELF file is hardened, and its debug symbols are in the -dbgsym package. Without
 # --nocfprotection every Debian 12 program fails (debian/rules says why).
 elf_files=("$root/usr/bin/kelvo" "$root"/usr/lib/*/kelvo/*.so)
-hardening-check --nocfprotection "${elf_files[@]}" ||
+# The keyring library is built with the same flags, but its only calls that Fortify knows are
+# memcpy and memmove into buffers of a size known at run time alone, which it cannot check:
+# hardening-check reads that as "only unprotected functions" and is not asked about Fortify there.
+keyring_library=("$root"/usr/lib/*/kelvo/libkelvo-keyring.so)
+fortified=()
+for file in "${elf_files[@]}"; do
+    [[ "$file" == "${keyring_library[0]}" ]] || fortified+=("$file")
+done
+hardening-check --nocfprotection "${fortified[@]}" &&
+    hardening-check --nocfprotection --nofortify "${keyring_library[@]}" ||
     { echo "hardening-check fails on the packaged program or libraries" >&2; exit 1; }
 echo "hardening-check: ${#elf_files[@]} files hardened"
 dpkg-deb -c "$dbgsym" | awk '{print $NF}' >"$scratch/debug-files"

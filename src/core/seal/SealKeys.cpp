@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "SealKeys.h"
 
+#include "KeyringConversation.h"
 #include "KeyringLog.h"
 #include "SealKeyFile.h"
-#include "SealKeyring.h"
 
 #include <QObject>
 #include <QPointer>
@@ -97,7 +97,10 @@ public:
         if (keyring.state != State::Unknown || m_reachableChecked)
             return;
         m_reachableChecked = true;
-        QString why = SealKeyring::unreachable();
+        QString why;
+        KeyringBackend *backend = m_library.backend(&why);
+        if (backend)
+            why = backend->unreachable();
         if (why.isEmpty() && (sodium_init() < 0 || !keyring.buffer()))
             why = QStringLiteral("no locked memory for its key");
         if (why.isEmpty())
@@ -144,32 +147,34 @@ private:
         serveSettled();
         if (m_waiters.empty())
             return;
+        // Reachable, as checkReachable() found: the library is loaded.
+        KeyringBackend *backend = m_library.backend();
         if (keyring.state == State::Unknown) {
-            m_conversation = SealKeyring::lookUp(keyring.buffer(), KeyringWaitMs);
+            m_conversation = backend->lookUp(keyring.buffer(), KeyringWaitMs);
         } else {
             // Missing, and somebody wants to seal.
             randombytes_buf(keyring.buffer(), KeyBytes);
-            m_conversation = SealKeyring::store(keyring.buffer(), KeyringWaitMs);
+            m_conversation = backend->store(keyring.buffer(), KeyringWaitMs);
         }
-        connect(m_conversation.get(), &SealKeyring::finished, this,
-                [this](SealKeyring::Answer answer) { answered(answer); });
+        connect(m_conversation.get(), &KeyringConversation::finished, this,
+                [this](KeyringConversation::Answer answer) { answered(answer); });
         m_conversation->setPromptWindow(promptWindow());
         m_conversation->start();
     }
 
-    void answered(SealKeyring::Answer answer)
+    void answered(KeyringConversation::Answer answer)
     {
         m_conversation.release()->deleteLater();
         switch (answer) {
-        case SealKeyring::Answer::Found:
-        case SealKeyring::Answer::Stored:
+        case KeyringConversation::Answer::Found:
+        case KeyringConversation::Answer::Stored:
             keyring.state = State::Present;
             break;
-        case SealKeyring::Answer::Missing:
+        case KeyringConversation::Answer::Missing:
             keyring.wipe();
             keyring.state = State::Missing;
             break;
-        case SealKeyring::Answer::NoKeyring:
+        case KeyringConversation::Answer::NoKeyring:
             keyring.wipe();
             keyring.state = State::Unavailable;
             break;
@@ -217,8 +222,10 @@ private:
         return named == m_waiters.rend() ? QString() : named->promptWindow;
     }
 
+    // Before the conversation, which goes first.
+    KeyringLibrary m_library;
     std::vector<Waiter> m_waiters;
-    std::unique_ptr<SealKeyring> m_conversation;
+    std::unique_ptr<KeyringConversation> m_conversation;
     bool m_reachableChecked = false;
 };
 

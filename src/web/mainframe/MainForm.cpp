@@ -9,6 +9,7 @@
 #include "browser/BrowserProfile.h"
 #include "browser/BrowserView.h"
 #include "browser/PageRecovery.h"
+#include "browser/PageRequestWatch.h"
 #include "lock/SingleInstanceLock.h"
 #include "MessagePresenter.h"
 #include "net/TransferControl.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QEventLoopLocker>
 #include <QFrame>
 #include <QMdiArea>
@@ -38,6 +40,9 @@ namespace {
 constexpr double NewsPanelHeight = 495;
 constexpr double StatusStripHeight = 30;
 constexpr double NewsStripDesignWidth = 18630;
+// How long a loaded frame waits at most for its pages' requests and the start page's answer
+// before it shows all the same.
+constexpr int ShowWaitMs = 250;
 
 void fill(QWidget *panel, QPalette::ColorRole role)
 {
@@ -125,12 +130,24 @@ MainForm::LoadResult MainForm::takeName()
 
 MainForm::LoadResult MainForm::load()
 {
+    return load(false, {});
+}
+
+MainForm::LoadResult MainForm::loadAndShow(std::function<void()> shown)
+{
+    return load(true, std::move(shown));
+}
+
+MainForm::LoadResult MainForm::load(bool showWhenSent, std::function<void()> shown)
+{
     if (takeName() == LoadResult::AnotherCopyRuns)
         return LoadResult::AnotherCopyRuns;
 
     m_loaded = true;
     BrowserProfile &profile = m_engine.profile();
     prepare(profile, false);
+    if (showWhenSent)
+        showOnceStartPageAnswered(std::move(shown));
     // The service's pages fetch their icons as any page does.
     m_webForm->browser()->settings()->resetAttribute(QWebEngineSettings::AutoLoadIconsForPage);
     m_webForm->setHeartbeatInterval(10000);
@@ -146,6 +163,59 @@ MainForm::LoadResult MainForm::load()
     // After the pages have started: the system's network information may take a moment.
     QTimer::singleShot(0, this, &MainForm::watchNetwork);
     return LoadResult::Loaded;
+}
+
+void MainForm::showOnceStartPageAnswered(std::function<void()> shown)
+{
+    struct Wait
+    {
+        // Nothing ends the program for want of a window meanwhile.
+        std::unique_ptr<QEventLoopLocker> programRuns = std::make_unique<QEventLoopLocker>();
+        QDeadlineTimer deadline{ShowWaitMs};
+        QTimer rest;
+        QMetaObject::Connection answer;
+        bool answered = false;
+        bool done = false;
+        std::function<void()> shown;
+    };
+    auto wait = std::make_shared<Wait>();
+    wait->shown = std::move(shown);
+    QWebEnginePage *startPage = m_webForm->browser()->page();
+    const auto showNow = [this, wait](const char *waitedFor) {
+        if (std::exchange(wait->done, true))
+            return;
+        // What holds the wait lets go of it (it goes with the frame at the latest).
+        disconnect(wait->answer);
+        wait->rest.stop();
+        wait->rest.disconnect();
+        if (waitedFor)
+            qCDebug(lcBrowser) << "no" << waitedFor << "within" << ShowWaitMs
+                               << "ms; the frame shows all the same";
+        const auto programRuns = std::move(wait->programRuns);
+        if (m_unloading)
+            return;
+        show();
+        if (const auto shown = std::exchange(wait->shown, {}))
+            shown();
+    };
+    // The start page's document replaces the warm page once its answer is in.
+    wait->answer =
+        connect(startPage, &QWebEnginePage::urlChanged, this, [wait] { wait->answered = true; });
+    PageRequestWatch::watch({startPage, m_newsStrip->page()}, ShowWaitMs, this,
+                            [this, wait, startPage, showNow](PageRequestWatch::Outcome outcome) {
+                                if (outcome == PageRequestWatch::Outcome::TimedOut)
+                                    return showNow("request of both pages");
+                                if (wait->answered)
+                                    return showNow(nullptr);
+                                disconnect(wait->answer);
+                                wait->answer = connect(startPage, &QWebEnginePage::urlChanged, this,
+                                                       [showNow] { showNow(nullptr); });
+                                wait->rest.setSingleShot(true);
+                                connect(&wait->rest, &QTimer::timeout, this,
+                                        [showNow] { showNow("answer of the start page"); });
+                                wait->rest.start(
+                                    int(qMax<qint64>(0, wait->deadline.remainingTime())));
+                            });
 }
 
 void MainForm::prepare(BrowserProfile &profile, bool warm)
@@ -177,8 +247,17 @@ void MainForm::prepare(BrowserProfile &profile, bool warm)
         // its icon: a request that nobody made, before anyone has signed in.
         m_webForm->browser()->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage,
                                                        false);
+        // At their places before their first pages: the browser takes a hidden view's size
+        // with its page, and a view resized only when the frame shows would have its first
+        // page laid out at the design size first. The load places them again, as ever.
+        m_webForm->placeContentBrowser(m_webForm->placeContentWindow());
+        m_newsStrip->resize(twips::toPixels(static_cast<float>(twips::screenSize().width())),
+                            m_newsStrip->height());
         m_webForm->preconnect(m_context.serviceRoot());
         m_newsStrip->setHtml(QString());
+        // The frame's window is made when it shows, not here: with a hidden frame's window made
+        // early, a copy that signed in meanwhile found the warm profile's files still in use
+        // far more often.
     }
 }
 

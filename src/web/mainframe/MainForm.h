@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QEventLoopLocker;
@@ -52,6 +53,13 @@ public:
     // Takes the single-instance name (again, when takeName() took it already), then the start
     // page and the news strip; the views are made now unless prepare() made them.
     [[nodiscard]] LoadResult load();
+    // The load, and the frame shown once both pages have sent their requests and the start
+    // page's answer has come (or after a short wait at the latest); then shown is called. The
+    // browser starts a navigation, and takes in its answer, in turns of this event loop: a frame
+    // mapped and drawn first would hold both back until it had been drawn, where the page's
+    // renderer can work on the answer while the frame is mapped. Not shown when it was closed
+    // meanwhile; the program does not end for want of a window while it waits.
+    [[nodiscard]] LoadResult loadAndShow(std::function<void()> shown = {});
     // The single-instance name alone, before anything of the profile is opened.
     [[nodiscard]] LoadResult takeName();
     bool isLoaded() const { return m_loaded; }
@@ -82,6 +90,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    LoadResult load(bool showWhenSent, std::function<void()> shown);
+    void showOnceStartPageAnswered(std::function<void()> shown);
     void buildMenu();
     // Tells the views' recoveries whether the frame is on the screen.
     void tellFrameShown();

@@ -57,6 +57,12 @@ static QByteArray keyringKey()
                                   QByteArray::AbortOnBase64DecodingErrors);
 }
 
+static bool mappedLibrary(const char *fileNamePart)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(fileNamePart);
+}
+
 static std::optional<QString> openBy(const QByteArray &key, const QString &sealed)
 {
     return keyringtest::openSealedBy(key, sealed);
@@ -78,8 +84,14 @@ void TestSealKeyring::initTestCase()
     test::prepareEnvironment();
     QVERIFY(m_home.enter());
     QVERIFY(sodium_init() >= 0);
+    // libsecret, and GIO with it, come with the keyring library when a keyring is first asked
+    // for: not with the program's own libraries at its start.
+    QVERIFY(!mappedLibrary("libsecret-1.so"));
     SealKeys probe;
-    if (!sealWith(probe, QStringLiteral("probe")).startsWith(QStringLiteral("K1R.")))
+    const bool answered =
+        sealWith(probe, QStringLiteral("probe")).startsWith(QStringLiteral("K1R."));
+    QVERIFY(mappedLibrary("libsecret-1.so"));
+    if (!answered)
         KELVO_SKIP_ENV("no unlocked keyring on a session bus; run inside the test command");
 }
 

@@ -395,7 +395,8 @@ void TestLogin::signInOkOpensMainFrame()
 
     QVERIFY(boxes.texts().isEmpty());
     QCOMPARE(m_fixture.context.signedInUser(), QStringLiteral(" ") + DemoUser); // untrimmed
-    QVERIFY(mainFrameShown());
+    // It shows once its pages' requests have gone, a few turns after the sign-in.
+    QTRY_VERIFY_WITH_TIMEOUT(mainFrameShown(), 5000);
     deleteClosedWindows();
     QVERIFY(login.isNull());
     const QStringList sent = accountRequests(m_service.log());
@@ -441,7 +442,8 @@ void TestLogin::replyMessages()
     QCOMPARE(server.requestCount(), 1);
     if (message.isEmpty()) {
         QVERIFY(boxes.texts().isEmpty());
-        QVERIFY(mainFrameShown());
+        // It shows once its pages' requests have gone, a few turns after the sign-in.
+        QTRY_VERIFY_WITH_TIMEOUT(mainFrameShown(), 5000);
         deleteClosedWindows();
         QVERIFY(login.isNull());
         return;
@@ -495,7 +497,8 @@ void TestLogin::typingWhileWaitingDoesNotChangeWhoSignsIn()
     QVERIFY(clickAndWaitForReply(*login, [&] { login->signInClicked(); }));
     QVERIFY(typed);
     QVERIFY(boxes.texts().isEmpty());
-    QVERIFY(mainFrameShown());
+    // It shows once its pages' requests have gone, a few turns after the sign-in.
+    QTRY_VERIFY_WITH_TIMEOUT(mainFrameShown(), 5000);
     // The name that went out, untrimmed as it was read, not what the field holds now.
     QCOMPARE(m_fixture.context.signedInUser(), QStringLiteral(" user1"));
     QVERIFY(slow.requestLines().value(0).contains("uname=user1&"));

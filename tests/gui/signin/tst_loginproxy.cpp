@@ -183,7 +183,8 @@ void TestLoginProxy::askedOnceForTwoSignIns()
     login->passwordBox()->setText(DemoPassword);
     QVERIFY(clickAndWaitForReply(*login, [&] { login->signInClicked(); }));
     QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignInRejected}); // nothing more
-    QVERIFY(mainFrameShown());
+    // It shows once its pages' requests have gone, a few turns after the sign-in.
+    QTRY_VERIFY_WITH_TIMEOUT(mainFrameShown(), 5000);
     QCOMPARE(m_fixture.context.signedInUser(), DemoUser);
 
     QCOMPARE(boxes.proxyQuestions(), QStringList{QStringLiteral("127.0.0.1:%1").arg(proxy.port())});

@@ -514,7 +514,8 @@ void TestRegUser::okFillsFreshLogin()
     boxes.onBox({});
     QVERIFY(clickAndWaitForReply(*login, [&] { login->signInClicked(); }));
     QVERIFY(boxes.texts().size() == 1);
-    QVERIFY(mainFrameShown());
+    // It shows once its pages' requests have gone, a few turns after the sign-in.
+    QTRY_VERIFY_WITH_TIMEOUT(mainFrameShown(), 5000);
     QCOMPARE(m_fixture.context.signedInUser(), QStringLiteral("newuser1"));
 }
 

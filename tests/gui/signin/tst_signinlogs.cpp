@@ -133,7 +133,8 @@ void TestSignInLogs::signInLogsNoSecret()
     login->toggleRemember();
     QVERIFY(clickAndWaitForReply(*login, [&] { login->signInClicked(); }));
     QVERIFY(boxes.texts().isEmpty());
-    QVERIFY(mainFrameShown());
+    // It shows once its pages' requests have gone, a few turns after the sign-in.
+    QTRY_VERIFY_WITH_TIMEOUT(mainFrameShown(), 5000);
     // The main frame's first heartbeat, then its closing with the quit notice.
     QTRY_VERIFY_WITH_TIMEOUT(m_service.requests(QStringLiteral("soft.asp"))
                                      .filter(QStringLiteral("do=lasttime"))

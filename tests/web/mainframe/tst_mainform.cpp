@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
 #include "browser/BrowserPage.h"
+#include "browser/BrowserProfile.h"
 #include "browser/BrowserView.h"
 #include "BrowserEnvironment.h"
 #include "EnvironmentSkip.h"
@@ -24,8 +25,13 @@
 #include <QProcess>
 #include <QScreen>
 #include <QtTest>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 
 #include <csignal>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace kelvo;
@@ -67,6 +73,17 @@ bool killRenderer(BrowserView *view)
                QWebEnginePage::KilledTerminationStatus;
 }
 
+// The page's own idea of its width (0 when it does not answer).
+int innerWidth(BrowserView *view)
+{
+    // The answer may come after the wait has given up: it must not land in this frame.
+    auto width = std::make_shared<std::optional<int>>();
+    view->page()->runJavaScript(QStringLiteral("innerWidth"),
+                                [width](const QVariant &value) { *width = value.toInt(); });
+    (void)QTest::qWaitFor([&] { return width->has_value(); }, 5000);
+    return width->value_or(0);
+}
+
 QString pageTitle(BrowserView *view)
 {
     return view->page()->title();
@@ -92,6 +109,45 @@ bool serveEveryPage(AppContext &context, test::ScriptedHttpServer &service, cons
     return true;
 }
 
+// The documents' requests of a profile, in the order they leave.
+class SentRequests final : public QWebEngineUrlRequestInterceptor
+{
+public:
+    QStringList paths;
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            paths << info.requestUrl().path();
+    }
+};
+
+// What had been sent, and what a page showed, when a widget was first shown.
+class ShowWatch final : public QObject
+{
+public:
+    ShowWatch(QWidget *widget, const SentRequests &sent, QWebEnginePage *page)
+        : m_sent(sent), m_page(page)
+    {
+        widget->installEventFilter(this);
+    }
+    std::optional<QStringList> sentAtShow;
+    QString pageAtShow;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !sentAtShow) {
+            sentAtShow = m_sent.paths;
+            pageAtShow = m_page->url().path();
+        }
+        return false;
+    }
+
+private:
+    const SentRequests &m_sent;
+    QWebEnginePage *m_page;
+};
+
 } // namespace
 
 class TestMainForm : public QObject
@@ -104,6 +160,7 @@ private slots:
     void cleanup();
 
     void loadOpensStartPageAndNewsStrip();
+    void loadAndShowShowsOnceTheStartPageIsAnswered();
     void menuBarShowsTheCatalogue();
     void menuItemsShowTheirPages();
     void staysMaximized();
@@ -215,6 +272,55 @@ void TestMainForm::loadOpensStartPageAndNewsStrip()
     QTest::qWait(300); // let both pages paint
     const QString shot = QStringLiteral(KELVO_BUILD_DIR "/mainframe.png");
     QVERIFY(form->grab().save(shot));
+}
+
+// After "ok" the frame is mapped and drawn while its pages load: the browser starts both
+// requests, and takes in the start page's answer, in this event loop, so a frame shown first
+// would hold them back until it is drawn.
+void TestMainForm::loadAndShowShowsOnceTheStartPageIsAnswered()
+{
+    SentRequests sent;
+    QWebEngineProfile *profile = m_fixture.engine.profile().profile();
+    profile->setUrlRequestInterceptor(&sent);
+    const auto unwatch = qScopeGuard([profile] { profile->setUrlRequestInterceptor(nullptr); });
+    auto *form = new MainForm(m_fixture.context, m_fixture.engine);
+    m_form = form;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    // Made while the user types, as the program makes it: its pages have stood once.
+    form->prepare(m_fixture.engine.profile(), true);
+    for (QWebEnginePage *page : {form->webForm()->browser()->page(), form->newsStrip()->page()})
+        QTRY_VERIFY_WITH_TIMEOUT(!page->url().isEmpty() && !page->isLoading(), 15000);
+    // The warm page is laid out at the view's place already: the start page's first layout is
+    // at the size it is shown at, not at the design size until the frame shows.
+    const int placedWidth = twips::toPixels(float(twips::screenSize().width()));
+    QCOMPARE(form->webForm()->browser()->width(), placedWidth);
+    QCOMPARE(innerWidth(form->webForm()->browser()), placedWidth);
+    sent.paths.clear();
+    ShowWatch watch(form, sent, form->webForm()->browser()->page());
+    int shownCalls = 0;
+    QCOMPARE(form->loadAndShow([&] {
+        ++shownCalls;
+        QVERIFY(form->isVisible());
+    }),
+             MainForm::LoadResult::Loaded);
+    QVERIFY(!form->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(form->isVisible(), 10000);
+    QCOMPARE(shownCalls, 1);
+    // The start page first, then the news strip, both before the frame showed; and the start
+    // page's answer had replaced the warm page.
+    QCOMPARE(watch.sentAtShow.value_or(QStringList{QStringLiteral("not shown")}),
+             (QStringList{QStringLiteral("/zaobao.asp"), QStringLiteral("/SmallNews.asp")}));
+    QCOMPARE(watch.pageAtShow, QStringLiteral("/zaobao.asp"));
+    // What the service sees is as after a plain load.
+    QVERIFY(m_fixture.service.waitForRequest("zaobao.asp"));
+    QVERIFY(m_fixture.service.waitForRequest("SmallNews.asp"));
+    const QList<test::LoggedRequest> start = loggedRequests(m_fixture.service, "zaobao.asp");
+    QCOMPARE(start.size(), 1);
+    QCOMPARE(start.first().userAgent, StartPageHeaders.mid(QStringLiteral("User-Agent:").size()));
+    QVERIFY(start.first().cookie);
+    QCOMPARE(loggedRequests(m_fixture.service, "SmallNews.asp").size(), 1);
+    QVERIFY(form->windowState() & Qt::WindowMaximized);
+    QCOMPARE(form->webForm()->heartbeatInterval(), 10000);
 }
 
 void TestMainForm::menuBarShowsTheCatalogue()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KeyringService.h"
+#include "seal/KeyringConversation.h"
 
 #include <QObject>
 #include <QString>
@@ -29,18 +30,10 @@ namespace kelvo {
 // the keyring shows is waited for as long as the user takes. Deleting the conversation cancels
 // whatever it waits for and dismisses a prompt on the screen. Secrets travel in the encrypted
 // session wherever the keyring offers one.
-class SealKeyring : public QObject, private keyringservice::PromptListener
+class SealKeyring : public KeyringConversation, private keyringservice::PromptListener
 {
     Q_OBJECT
 public:
-    enum class Answer
-    {
-        Found,    // the key is in out
-        Missing,  // the keyring holds no key of ours
-        Stored,   // the fresh key is in the keyring
-        NoKeyring // none answered, it failed, or its prompt was dismissed
-    };
-
     // Why no keyring can be asked from here at all (not the main thread, Qt's event loop not
     // GLib's, no session bus); empty when one can. Decided at once, without asking anything.
     static QString unreachable();
@@ -52,13 +45,8 @@ public:
     ~SealKeyring() override;
 
     // out and key must stay until finished, or until this is deleted.
-    void start();
-    // The window a prompt shown from now on stands over (KeyringWaiter::promptWindow()).
-    void setPromptWindow(const QString &window) { m_promptWindow = window.toUtf8(); }
-
-signals:
-    // Once, from the event loop; never after the conversation was deleted.
-    void finished(kelvo::SealKeyring::Answer answer);
+    void start() override;
+    void setPromptWindow(const QString &window) override { m_promptWindow = window.toUtf8(); }
 
 private:
     enum class Task
@@ -79,6 +67,8 @@ private:
     QByteArray promptWindow() const override { return m_promptWindow; }
     void promptShown();
     void timedOut();
+    // Cancels what it waits for, a prompt's wait included.
+    void cancel();
     void fail(const char *what, const QString &why);
     void finish(Answer answer);
     void letGo();
