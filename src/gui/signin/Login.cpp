@@ -108,6 +108,8 @@ Login::Login(AppContext &context, MainFrameOpener &mainFrame, QWidget *parent)
     connect(m_remember, &ToggleLabel::clicked, this, &Login::toggleRemember);
 }
 
+Login::~Login() = default;
+
 void Login::load()
 {
     QFile skinFile(QStringLiteral(":/CUSTOM/101"));
@@ -149,8 +151,11 @@ void Login::openKeyringPassword(const QString &seal)
     case Wait::OtherCopy:
         break; // a sign-in under way goes on without it
     }
-    OpenKeyringPassword(context(), seal, keyringWaiter(),
-                        [this](const QString &password) { keyringPasswordOpened(password); });
+    m_passwordOpening = keyringWaiter();
+    OpenKeyringPassword(context(), seal, m_passwordOpening.get(), [this](const QString &password) {
+        endKeyringWait(m_passwordOpening);
+        keyringPasswordOpened(password);
+    });
 }
 
 void Login::keyringPasswordOpened(const QString &password)
@@ -181,11 +186,16 @@ void Login::keyringPasswordOpened(const QString &password)
     }
 }
 
-QObject *Login::keyringWaiter()
+std::unique_ptr<KeyringWaiter> Login::keyringWaiter()
 {
-    if (!m_keyringWaiter)
-        m_keyringWaiter = std::make_unique<KeyringWaiter>(promptWindowOf(this));
-    return m_keyringWaiter.get();
+    return std::make_unique<KeyringWaiter>(promptWindowOf(this));
+}
+
+void Login::endKeyringWait(std::unique_ptr<KeyringWaiter> &waiter)
+{
+    // Its answer is on the stack.
+    if (waiter)
+        waiter.release()->deleteLater();
 }
 
 void Login::setWait(Wait wait)
@@ -203,7 +213,8 @@ void Login::closeEvent(QCloseEvent *event)
 {
     // Whatever waits for the keyring ends with the window, and a prompt of the keyring's on the
     // screen is dismissed; a click still waiting for its turn sends nothing.
-    m_keyringWaiter.reset();
+    m_passwordOpening.reset();
+    m_remembering.reset();
     m_wait = Wait::None;
     AccountWindow::closeEvent(event);
 }
@@ -224,9 +235,10 @@ void Login::signInClicked()
         break;
     case Wait::ClickTurn:
     case Wait::ClickTurnWhileOpening:
-        return; // the turn still to come reads the fields for both clicks
     case Wait::OtherCopy:
-        return; // the look ends within a moment, in the request or the refusal
+        // The turn still to come reads the fields for both clicks; the look ends within a
+        // moment, in the request or the refusal.
+        return;
     case Wait::ClickForPassword:
     case Wait::Remembering:
         // A second click while the sign-in waits for the keyring: the user goes on without it,
@@ -256,13 +268,12 @@ void Login::takeClickTurn()
         }
         setWait(Wait::OpeningPassword);
         break;
-    case Wait::None:
-        return; // the window closed meanwhile
+    case Wait::None: // the window closed meanwhile
     case Wait::OpeningPassword:
     case Wait::ClickForPassword:
     case Wait::Remembering:
     case Wait::OtherCopy:
-        return; // not reached: no click waits for its turn in these
+        return; // no click waits for its turn in these
     }
     signIn(fields);
 }
@@ -281,15 +292,18 @@ void Login::signIn(const Fields &fields)
     // ask the keyring first; the window takes input meanwhile, and the request sends the fields
     // as they were written. A remembered password still being opened no longer counts.
     setWait(Wait::Remembering);
+    m_remembering = keyringWaiter();
     const auto send = [this, fields] {
+        endKeyringWait(m_remembering);
         m_wait = Wait::None; // the request's own wait follows at once
         sendSignIn(fields);
     };
     if (fields.remember)
         WriteRememberedSignIn(context(), fields.userName, fields.password, RememberMark,
-                              keyringWaiter(), send);
+                              m_remembering.get(), send);
     else
-        WriteRememberedSignIn(context(), QString(), QString(), QString(), keyringWaiter(), send);
+        WriteRememberedSignIn(context(), QString(), QString(), QString(), m_remembering.get(),
+                              send);
 }
 
 void Login::sendSignIn(const Fields &fields)

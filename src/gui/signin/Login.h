@@ -14,6 +14,7 @@ class QLineEdit;
 namespace kelvo {
 
 class ClickArea;
+class KeyringWaiter;
 class MainFrameOpener;
 class ToggleLabel;
 
@@ -23,6 +24,7 @@ class KELVO_GUI_EXPORT Login : public AccountWindow
     Q_OBJECT
 public:
     Login(AppContext &context, MainFrameOpener &mainFrame, QWidget *parent = nullptr);
+    ~Login() override;
 
     // Skin, then the remembered values; it runs before anything else touches the window.
     void load();
@@ -69,9 +71,11 @@ private:
         OtherCopy,             // another copy holds the single-instance name: it may be closing
     };
 
-    // The receiver of the keyring's answers, naming this window for its prompts; gone with the
-    // window's closing, which ends the waits.
-    QObject *keyringWaiter();
+    // The receiver of one wait for the keyring, naming this window for its prompt: deleting it
+    // ends that wait, and the last one's going dismisses a prompt on the screen.
+    std::unique_ptr<KeyringWaiter> keyringWaiter();
+    // Its wait has been answered: it goes once the answer has been dealt with.
+    static void endKeyringWait(std::unique_ptr<KeyringWaiter> &waiter);
     void setWait(Wait wait);
     // A remembered password sealed under the keyring, opened once the window has shown.
     void openKeyringPassword(const QString &seal);
@@ -94,7 +98,8 @@ private:
     ToggleLabel *m_remember;
     ClickArea *m_signInArea;
     ClickArea *m_signUpArea;
-    std::unique_ptr<QObject> m_keyringWaiter;
+    std::unique_ptr<KeyringWaiter> m_passwordOpening; // the remembered password's opening
+    std::unique_ptr<KeyringWaiter> m_remembering;     // the sealing of the remembered values
     Wait m_wait = Wait::None;
     Fields m_waiting;                   // the sign-in of ClickForPassword and OtherCopy
     QDeadlineTimer m_otherCopyDeadline; // the end of OtherCopy's looks
