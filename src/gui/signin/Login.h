@@ -58,8 +58,7 @@ private:
     };
 
     // What the window waits for before a sign-in's request can go (the request's own wait is
-    // its transfer's).
-    // Each event's transitions are in its handler's one switch.
+    // its transfer's). Each event's transitions are in the one switch of its handler.
     enum class Wait
     {
         None,
