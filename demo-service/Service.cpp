@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "Service.h"
 
+#include "CompatPages.h"
 #include "Gbk.h"
 #include "PageLayout.h"
 #include "PageSections.h"
@@ -133,6 +134,12 @@ void Service::answer(const httplib::Request &request, httplib::Response &respons
     }
     if (path == "/SmallNews.asp") {
         sendPage(response, 200, renderNewsStrip());
+        return;
+    }
+    if (const CompatPage *page =
+            path.size() > 1 && path.front() == '/' ? findCompatPage(path.substr(1)) : nullptr) {
+        response.status = 200;
+        response.set_content(utf8ToGbk(page->body), std::string(page->type));
         return;
     }
     if (const PageSection *section =

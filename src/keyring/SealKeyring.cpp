@@ -121,13 +121,8 @@ SealKeyring::SealKeyring(Task task, unsigned char *out, const unsigned char *key
 
 SealKeyring::~SealKeyring()
 {
-    if (!m_done) {
-        // libsecret dismisses a prompt on the screen when its wait is cancelled. The process
-        // may be ending: the Dismiss goes out before the conversation is let go.
-        g_cancellable_cancel(m_cancellable);
-        if (m_bus)
-            g_dbus_connection_flush_sync(m_bus, nullptr, nullptr);
-    }
+    if (!m_done)
+        cancel();
     letGo();
     g_clear_object(&m_bus);
     g_object_unref(m_cancellable);
@@ -290,9 +285,19 @@ void SealKeyring::timedOut()
 {
     if (m_done)
         return;
-    g_cancellable_cancel(m_cancellable);
+    cancel();
     fail(m_promptWatch ? "did not show its prompt" : "did not answer",
          QStringLiteral("no answer within %1 ms").arg(m_answerMs));
+}
+
+void SealKeyring::cancel()
+{
+    // libsecret dismisses a prompt on the screen when its wait is cancelled, by a call that
+    // GDBus's thread writes later. The process may end right after (the caller goes on without
+    // the keyring): the Dismiss goes out before anything else happens, or the prompt would stay.
+    g_cancellable_cancel(m_cancellable);
+    if (m_bus)
+        g_dbus_connection_flush_sync(m_bus, nullptr, nullptr);
 }
 
 void SealKeyring::fail(const char *what, const QString &why)

@@ -65,6 +65,8 @@ private:
     QByteArray promptWindow() const override { return m_promptWindow; }
     void promptShown();
     void timedOut();
+    // Cancels what it waits for, a prompt's wait included.
+    void cancel();
     void fail(const char *what, const QString &why);
     void finish(Answer answer);
     void letGo();

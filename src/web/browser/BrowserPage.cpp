@@ -6,6 +6,7 @@
 #include "BrowserEngine.h"
 #include "BrowserLogging.h"
 #include "CertificateTrust.h"
+#include "compat/PageCompat.h"
 #include "ExternalLinks.h"
 #include "MessagePresenter.h"
 #include "PageProxyCredentials.h"
@@ -302,9 +303,18 @@ bool BrowserPage::javaScriptConfirm(const QUrl &, const QString &msg)
     return pageDialog(PageDialogKind::Confirm, msg, {}).accepted;
 }
 
-bool BrowserPage::javaScriptPrompt(const QUrl &, const QString &msg, const QString &defaultValue,
-                                   QString *result)
+bool BrowserPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                                   const QString &defaultValue, QString *result)
 {
+    // The old pages' layer asks through prompt(); it is no box of the page's.
+    if (m_compat) {
+        if (const std::optional<QString> answer =
+                m_compat->answer(securityOrigin, msg, defaultValue)) {
+            if (result)
+                *result = *answer;
+            return true;
+        }
+    }
     const PageDialogAnswer answer = pageDialog(PageDialogKind::Prompt, msg, defaultValue);
     if (answer.accepted && result)
         *result = answer.text;

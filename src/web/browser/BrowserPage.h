@@ -22,6 +22,7 @@ class QWebEngineNewWindowRequest;
 namespace kelvo {
 
 class BrowserEngine;
+class PageCompat;
 class PageProxyCredentials;
 class UserActions;
 
@@ -74,6 +75,11 @@ public:
     // How many times in its life the page loads its address again by itself when its renderer
     // ends abnormally, before it shows the notice; none unless set.
     void setReloadsAfterStop(int count) { m_reloadsAfterStop = count; }
+
+    // The layer for the service's old pages, which calls the program through prompt(); made by
+    // the view (PageCompat sets itself).
+    PageCompat *compat() const { return m_compat; }
+    void setCompat(PageCompat *compat) { m_compat = compat; }
 
 signals:
     // One of our notices has replaced the page (unreachable, refused or stopped) and stands.
@@ -129,6 +135,7 @@ private:
     bool m_tryingAgain = false; // a navigation that tryAgain starts
     // Credentials came while the refused load had not reported its end: it loads again then.
     bool m_retryWhenFailed = false;
+    PageCompat *m_compat = nullptr; // a child of the page's
 };
 
 } // namespace kelvo

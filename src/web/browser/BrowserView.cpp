@@ -3,11 +3,15 @@
 #include "BrowserView.h"
 
 #include "BrowserPage.h"
+#include "compat/PageCompat.h"
 
+#include <QChildEvent>
 #include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWheelEvent>
 
 namespace kelvo {
 
@@ -33,6 +37,11 @@ BrowserView::BrowserView(BrowserEngine &engine, QWebEngineProfile *profile, QWid
     : QWebEngineView(parent), m_page(new BrowserPage(engine, profile, this))
 {
     setPage(m_page);
+    new PageCompat(engine, m_page);
+    for (QObject *child : children()) {
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    }
     connect(m_page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &load) {
                 if (load.status() != QWebEngineLoadingInfo::LoadStartedStatus)
@@ -51,6 +60,56 @@ void BrowserView::navigate(const QString &address, const QString &extraHeaders)
 void BrowserView::setContextMenuHandler(std::function<bool()> handler)
 {
     m_contextMenuHandler = std::move(handler);
+}
+
+bool BrowserView::event(QEvent *event)
+{
+    // The page's surface is a child that the browser makes (again after its renderer went).
+    if (event->type() == QEvent::ChildAdded) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    }
+    return QWebEngineView::event(event);
+}
+
+bool BrowserView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched->parent() == this && takeSurfaceInput(event))
+        return true;
+    return QWebEngineView::eventFilter(watched, event);
+}
+
+bool BrowserView::takeSurfaceInput(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (!(wheel->modifiers() & Qt::ControlModifier))
+            return false;
+        // A notch is 120; a touchpad's small steps add up to one.
+        constexpr int Notch = QWheelEvent::DefaultDeltasPerStep;
+        m_wheelAngle += wheel->angleDelta().y();
+        const int notches = m_wheelAngle / Notch;
+        m_wheelAngle -= notches * Notch;
+        if (notches != 0)
+            emit zoomWheel(notches);
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const Qt::MouseButton button = mouse->button();
+        if (button != Qt::BackButton && button != Qt::ForwardButton)
+            return false;
+        if (event->type() == QEvent::MouseButtonPress)
+            emit historyButton(button == Qt::BackButton ? -1 : 1);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void BrowserView::contextMenuEvent(QContextMenuEvent *event)

@@ -23,7 +23,10 @@ QList<std::pair<QByteArray, QByteArray>> extraHeaderLines(const QString &text);
 
 // Our embedded browser control: navigation with an optional extra-headers text, the
 // pageLoaded event, a FullScreen flag that it only keeps, and a host answer to the
-// page's context menu.
+// page's context menu. Its pages get the layer for the service's old pages (PageCompat).
+// It takes no zoom by the wheel and no history by the mouse's back and forward buttons
+// itself: it reports them, and its host decides (the content view takes them, the news strip
+// not).
 class BrowserView : public QWebEngineView
 {
     Q_OBJECT
@@ -44,6 +47,10 @@ public:
     BrowserPage *browserPage() const { return m_page; }
 
 signals:
+    // Ctrl+wheel over the page: whole notches, up (positive) or down.
+    void zoomWheel(int notches);
+    // The mouse's back (-1) or forward (+1) button was pressed over the page.
+    void historyButton(int direction);
     // A download completed (or failed): the browser reports one end for all the loads it ran
     // since it last stood still, with the address of the last of them. A load that starts while
     // another runs reports no start of its own.
@@ -51,9 +58,14 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool takeSurfaceInput(QEvent *event);
+
     BrowserPage *m_page;
+    int m_wheelAngle = 0; // of Ctrl+wheel, less the whole notches reported
     bool m_fullScreen = false;
     std::function<bool()> m_contextMenuHandler;
 };

@@ -5,7 +5,9 @@
 #include "AppContext.h"
 #include "browser/BrowserPage.h"
 #include "browser/BrowserView.h"
+#include "FindBar.h"
 #include "net/TransferControl.h"
+#include "PagePrinter.h"
 #include "PageShower.h"
 #include "service/AccountRequests.h"
 #include "service/Texts.h"
@@ -15,6 +17,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 
 #include <algorithm>
@@ -24,6 +27,10 @@ namespace {
 
 // How long a page asked for waits at most for the preconnect page to stand.
 constexpr int PreconnectWaitMs = 3000;
+// One step of zoom, by the keys and by a notch of the wheel alike.
+constexpr double ZoomStep = 1.1;
+// The find bar stands clear of the page's scroll bar.
+constexpr int FindBarMargin = 24;
 
 } // namespace
 
@@ -39,6 +46,12 @@ WebForm::WebForm(AppContext &context, BrowserEngine &engine, QWebEngineProfile *
     m_browser->setObjectName(QStringLiteral("browser"));
     m_browser->setGeometry(twips::rect(120, 120, 3975, 1815));
     connect(m_browser, &BrowserView::pageLoaded, this, &WebForm::onPageLoaded);
+    connect(m_browser, &BrowserView::zoomWheel, this, &WebForm::zoomSteps);
+    connect(m_browser, &BrowserView::historyButton, this, &WebForm::goInHistory);
+    m_findBar = new FindBar(m_browser->page(), this);
+    connect(m_findBar, &FindBar::closed, this,
+            [this] { m_browser->setFocus(Qt::OtherFocusReason); });
+    m_printer = new PagePrinter(m_browser);
     m_pages = new PageShower(context, m_browser);
     m_pages->setNavigator([this](const QString &address, const QString &extraHeaders) {
         startNavigation(address, extraHeaders);
@@ -186,6 +199,9 @@ void WebForm::onPageLoaded(const QUrl &url)
     if (!m_preconnectUrl.isEmpty() &&
         (url == m_preconnectUrl ||
          (m_preconnectLoading && url.scheme() == QLatin1String("data")))) {
+        const QUrl entry = m_browser->history()->currentItem().url();
+        if (!BrowserPage::isWebAddress(entry))
+            m_preconnectEntry = entry;
         if (std::exchange(m_preconnectLoading, false))
             // Not inside the browser's report of this end, which clears its state afterwards.
             QTimer::singleShot(0, this, &WebForm::startHeldNavigation);
@@ -212,11 +228,55 @@ void WebForm::addShortcuts()
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, slot);
     };
-    add(QKeySequence::ZoomIn, [this] { zoomBy(1.1); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { zoomBy(1.1); });
-    add(QKeySequence::ZoomOut, [this] { zoomBy(1 / 1.1); });
+    add(QKeySequence::ZoomIn, [this] { zoomSteps(1); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { zoomSteps(1); });
+    add(QKeySequence::ZoomOut, [this] { zoomSteps(-1); });
     add(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { m_browser->setZoomFactor(1.0); });
     add(QKeySequence::Refresh, [this] { m_browser->browserPage()->retry(Initiative::User); });
+    add(QKeySequence::Find, [this] {
+        placeFindBar();
+        m_findBar->open();
+    });
+    add(QKeySequence::Print, [this] { m_printer->print(); });
+    add(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { goInHistory(-1); });
+    add(QKeySequence(Qt::ALT | Qt::Key_Right), [this] { goInHistory(1); });
+}
+
+void WebForm::zoomSteps(int steps)
+{
+    for (; steps > 0; --steps)
+        zoomBy(ZoomStep);
+    for (; steps < 0; ++steps)
+        zoomBy(1 / ZoomStep);
+}
+
+void WebForm::goInHistory(int direction)
+{
+    QWebEngineHistory *history = m_browser->history();
+    if (direction < 0) {
+        // The preconnect page was never the user's.
+        if (!history->canGoBack() ||
+            (!m_preconnectEntry.isEmpty() && history->backItem().url() == m_preconnectEntry))
+            return;
+        m_browser->browserPage()->markNextLoadAsTheUsers();
+        m_browser->triggerPageAction(QWebEnginePage::Back);
+    } else if (direction > 0 && history->canGoForward()) {
+        m_browser->browserPage()->markNextLoadAsTheUsers();
+        m_browser->triggerPageAction(QWebEnginePage::Forward);
+    }
+}
+
+void WebForm::resizeEvent(QResizeEvent *event)
+{
+    QMdiSubWindow::resizeEvent(event);
+    placeFindBar();
+}
+
+void WebForm::placeFindBar()
+{
+    const QSize size = m_findBar->sizeHint();
+    m_findBar->setGeometry(std::max(0, width() - size.width() - FindBarMargin), 0, size.width(),
+                           size.height());
 }
 
 void WebForm::zoomBy(double factor)

@@ -19,11 +19,16 @@ namespace kelvo {
 class AppContext;
 class BrowserEngine;
 class BrowserView;
+class FindBar;
+class PagePrinter;
 class PageShower;
 class TransferControl;
 
 // The content view: the borderless child of the main frame that shows one page of the
-// service at a time and carries the heartbeat timer.
+// service at a time and carries the heartbeat timer. Its keys, the browser control's of old:
+// Ctrl+F finds, Ctrl+P prints, Ctrl+= / Ctrl+- / Ctrl+0 and Ctrl+wheel zoom (the zoom stays for
+// the run, from page to page), Alt+Left / Alt+Right and the mouse's back and forward buttons
+// go through the view's history (Backspace does not: it lost what users had typed).
 class WebForm : public QMdiSubWindow
 {
     Q_OBJECT
@@ -56,6 +61,12 @@ public:
     int heartbeatInterval() const;
 
     BrowserView *browser() const { return m_browser; }
+    FindBar *findBar() const { return m_findBar; }
+    PagePrinter *printer() const { return m_printer; }
+    // Back (-1) or forward (+1) in the view's history; never back onto the preconnect page.
+    void goInHistory(int direction);
+    // One step of zoom per notch, in (positive) or out.
+    void zoomSteps(int steps);
     TransferControl &heartbeatTransfer() const { return *m_heartbeatTransfer; }
     // Whether a completed download has bound the document shown (M_Dom).
     bool documentBound() const { return m_documentBound; }
@@ -74,10 +85,12 @@ signals:
 protected:
     // The view has no close box of its own: it closes only with the main frame.
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void addShortcuts();
     void zoomBy(double factor);
+    void placeFindBar();
     // Navigates now, or once the preconnect page has stood.
     void startNavigation(const QString &address, const QString &extraHeaders);
     void startHeldNavigation();
@@ -85,11 +98,14 @@ private:
     AppContext &m_context;
     BrowserView *m_browser = nullptr;
     PageShower *m_pages = nullptr;
+    FindBar *m_findBar = nullptr;
+    PagePrinter *m_printer = nullptr;
     QTimer *m_heartbeatTimer = nullptr;
     TransferControl *m_heartbeatTransfer = nullptr;
     bool m_documentBound = false;
     // Where the preconnect page stands: an address of its own, which no page of the service has.
     QUrl m_preconnectUrl;
+    QUrl m_preconnectEntry; // its address as the view's history holds it (a data: address)
     bool m_preconnectLoading = false;
     QTimer *m_preconnectWait = nullptr;
     std::optional<std::pair<QString, QString>> m_heldNavigation; // address, extra headers

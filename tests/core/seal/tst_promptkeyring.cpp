@@ -71,24 +71,29 @@ void TestPromptKeyring::firstSealWaitsForTheUser_data()
     QTest::addColumn<int>("answerAfterMs");
     QTest::addColumn<bool>("holdsEarlierKey");
     QTest::addColumn<bool>("inKeyring"); // the seal is under the keyring's key
+    QTest::addColumn<bool>("slowBus");   // the client's bus is late to write a dismissal
 
     // Each answer comes later than the bound for a keyring that does not answer.
     QTest::newRow("no default keyring, password chosen")
-        << Keyring::NoDefault << User::Answers << 4000 << false << true;
+        << Keyring::NoDefault << User::Answers << 4000 << false << true << false;
     QTest::newRow("no default keyring, prompt dismissed")
-        << Keyring::NoDefault << User::Dismisses << 1000 << false << false;
+        << Keyring::NoDefault << User::Dismisses << 1000 << false << false << false;
     QTest::newRow("locked keyring, unlocked")
-        << Keyring::Locked << User::Answers << 4000 << false << true;
+        << Keyring::Locked << User::Answers << 4000 << false << true << false;
     QTest::newRow("locked keyring, prompt dismissed")
-        << Keyring::Locked << User::Dismisses << 1000 << false << false;
+        << Keyring::Locked << User::Dismisses << 1000 << false << false << false;
     QTest::newRow("locked keyring with an earlier version's key, unlocked")
-        << Keyring::Locked << User::Answers << 4000 << true << true;
+        << Keyring::Locked << User::Answers << 4000 << true << true << false;
     QTest::newRow("keyring that asks for each item, allowed")
-        << Keyring::AsksPerItem << User::Answers << 4000 << false << true;
+        << Keyring::AsksPerItem << User::Answers << 4000 << false << true << false;
     QTest::newRow("keyring quits while its prompt shows")
-        << Keyring::NoDefault << User::KeyringQuits << 1000 << false << false;
+        << Keyring::NoDefault << User::KeyringQuits << 1000 << false << false << false;
     QTest::newRow("keyring never acknowledges its prompt")
-        << Keyring::NoDefault << User::NeverSeesThePrompt << 0 << false << false;
+        << Keyring::NoDefault << User::NeverSeesThePrompt << 0 << false << false << false;
+    // The client goes on with its key file at once and may end before GDBus's thread has
+    // written the dismissal: it must have left all the same.
+    QTest::newRow("keyring never acknowledges its prompt, the bus slow to take its dismissal")
+        << Keyring::NoDefault << User::NeverSeesThePrompt << 0 << false << false << true;
 }
 
 void TestPromptKeyring::firstSealWaitsForTheUser()
@@ -98,6 +103,7 @@ void TestPromptKeyring::firstSealWaitsForTheUser()
     QFETCH(int, answerAfterMs);
     QFETCH(bool, holdsEarlierKey);
     QFETCH(bool, inKeyring);
+    QFETCH(bool, slowBus);
 
     settingstest::PrivateHome home;
     QVERIFY(home.enter());
@@ -110,8 +116,16 @@ void TestPromptKeyring::firstSealWaitsForTheUser()
     }
     QVERIFY(service.start(m_bus.address()));
 
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (slowBus) {
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KELVO_SLOW_DISMISS_LIB));
+        // A sanitizer build's runtime then is not the first library; it works all the same.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":verify_asan_link_order=0"));
+    }
     const QString password = QStringLiteral("密码 pw");
-    const keyringtest::ChildSeal seal = keyringtest::sealInChild(password);
+    const keyringtest::ChildSeal seal = keyringtest::sealInChild(password, environment);
     const QByteArray log = service.log().toUtf8();
     QVERIFY2(seal.ran, log);
     QVERIFY2(service.promptsShown() > 0, log);
