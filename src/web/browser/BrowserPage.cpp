@@ -33,6 +33,10 @@ namespace {
 
 // A link follows the user's click or key at once; a page's own navigation later is its own.
 constexpr int LinkSpanMs = 3000;
+// A page whose renderer ended loads itself again only after this. A renderer started for the
+// view at once was now and then ended by the browser in turn, for a bad IPC message (reason 167:
+// a frame token out of order); with the view given this long first, never.
+constexpr int ReloadAfterStopMs = 500;
 
 QString noticePage(const QString &message, const QUrl &retry)
 {
@@ -392,7 +396,7 @@ void BrowserPage::onRenderProcessTerminated(RenderProcessTerminationStatus statu
     if (m_reloadsAfterStop > 0 && isWebAddress(shown)) {
         --m_reloadsAfterStop;
         const quint64 navigation = m_navigation;
-        QTimer::singleShot(0, this, [this, shown, navigation] {
+        QTimer::singleShot(ReloadAfterStopMs, this, [this, shown, navigation] {
             if (navigation == m_navigation)
                 load(shown);
         });
