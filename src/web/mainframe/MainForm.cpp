@@ -255,10 +255,9 @@ void MainForm::prepare(BrowserProfile &profile, bool warm)
                             m_newsStrip->height());
         m_webForm->preconnect(m_context.serviceRoot());
         m_newsStrip->setHtml(QString());
-        // Out of sight, while the user types: the frame's window and its widgets' polish, so
-        // that after "ok" the frame only has to be mapped.
-        ensurePolished();
-        winId();
+        // The frame's window is made when it shows, not here: with a hidden frame's window made
+        // early, a copy that signed in meanwhile found the warm profile's files still in use
+        // far more often.
     }
 }
 
