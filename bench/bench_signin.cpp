@@ -25,16 +25,6 @@ using namespace kelvo;
 
 namespace {
 
-struct Fields : SignInWindow
-{
-    explicit Fields(const AppContext &context) : transfer(context.network()) {}
-    TransferControl &signInTransfer() override { return transfer; }
-    QString userNameText() const override { return QStringLiteral("bench01"); }
-    QString passwordText() const override { return password; }
-    TransferControl transfer;
-    QString password;
-};
-
 size_t collect(char *data, size_t size, size_t count, void *out)
 {
     static_cast<std::string *>(out)->append(data, size * count);
@@ -61,8 +51,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     test::TestContext context(service.baseUrl());
-    Fields fields(context);
-    fields.password = password;
+    TransferControl signIn(context.network());
     const QByteArray url =
         ServiceAddress(context, "soft.asp",
                        {{"do", "login"}, {"uname", "bench01"}, {"upass", password}})
@@ -92,10 +81,11 @@ int main(int argc, char *argv[])
              // The bench waits in a loop of its own, which ends at the report.
              QEventLoop wait;
              std::optional<AccountReply> reply;
-             SignIn(context, fields, [&](AccountReply r, const SentFields &) {
-                 reply = r;
-                 wait.quit();
-             });
+             QObject::connect(SignIn(context, signIn, {QStringLiteral("bench01"), password}),
+                              &AccountRequest::finished, [&](AccountReply r) {
+                                  reply = r;
+                                  wait.quit();
+                              });
              wait.exec();
              return reply == AccountReply::Ok;
          }},

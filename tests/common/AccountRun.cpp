@@ -33,41 +33,30 @@ bool waitForOne(const std::shared_ptr<Reports<T>> &reports, int timeoutMs, const
     return false;
 }
 
-struct AccountReport
+AccountReply run(AccountRequest *request, int timeoutMs, const char *what)
 {
-    AccountReply reply = AccountReply::Abandoned;
-    SentFields sent;
-};
-
-AccountReply run(const std::function<void(AccountReplied)> &send, SentFields *sent, int timeoutMs,
-                 const char *what)
-{
-    auto reports = std::make_shared<Reports<AccountReport>>();
-    send([reports](AccountReply reply, const SentFields &fields) {
+    auto reports = std::make_shared<Reports<AccountReply>>();
+    QObject::connect(request, &AccountRequest::finished, [reports](AccountReply reply) {
         ++reports->count;
-        reports->last = {reply, fields};
+        reports->last = reply;
     });
     if (!waitForOne(reports, timeoutMs, what))
         return AccountReply::Abandoned;
-    if (sent)
-        *sent = reports->last.sent;
-    return reports->last.reply;
+    return reports->last;
 }
 
 } // namespace
 
-AccountReply runSignIn(const AppContext &context, SignInWindow &window, SentFields *sent,
-                       int timeoutMs)
+AccountReply runSignIn(const AppContext &context, TransferControl &transfer,
+                       const SignInFields &fields, int timeoutMs)
 {
-    return run([&](AccountReplied replied) { SignIn(context, window, std::move(replied)); }, sent,
-               timeoutMs, "the sign-in");
+    return run(SignIn(context, transfer, fields), timeoutMs, "the sign-in");
 }
 
-AccountReply runSignUp(const AppContext &context, SignUpWindow &window, SentFields *sent,
-                       int timeoutMs)
+AccountReply runSignUp(const AppContext &context, TransferControl &transfer,
+                       const SignUpFields &fields, int timeoutMs)
 {
-    return run([&](AccountReplied replied) { SignUp(context, window, std::move(replied)); }, sent,
-               timeoutMs, "the sign-up");
+    return run(SignUp(context, transfer, fields), timeoutMs, "the sign-up");
 }
 
 std::optional<bool> runHeartbeat(const AppContext &context, TransferControl &transfer,

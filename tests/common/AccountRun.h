@@ -11,10 +11,10 @@ namespace kelvo::test {
 // The account requests of the service client, each sent and waited for, serving the event
 // loop, until its one report. A request that reports nothing in time, or more than once,
 // fails the running test (and comes back as Abandoned, or nothing).
-AccountReply runSignIn(const AppContext &context, SignInWindow &window, SentFields *sent = nullptr,
-                       int timeoutMs = 90000);
-AccountReply runSignUp(const AppContext &context, SignUpWindow &window, SentFields *sent = nullptr,
-                       int timeoutMs = 90000);
+AccountReply runSignIn(const AppContext &context, TransferControl &transfer,
+                       const SignInFields &fields, int timeoutMs = 90000);
+AccountReply runSignUp(const AppContext &context, TransferControl &transfer,
+                       const SignUpFields &fields, int timeoutMs = 90000);
 // Whether the service answered the heartbeat; nothing when it reported nothing.
 std::optional<bool> runHeartbeat(const AppContext &context, TransferControl &transfer,
                                  int timeoutMs = 90000);

@@ -19,16 +19,13 @@ using namespace kelvo::test;
 namespace {
 
 // The sign-in and sign-up windows as the client's own account requests read them.
-struct AccountFields : SignInWindow, SignUpWindow
+struct AccountFields
 {
     explicit AccountFields(const AppContext &context) : transfer(context.network()) {}
     TransferControl transfer;
     QString uname, upass, uinfo;
-    TransferControl &signInTransfer() override { return transfer; }
-    TransferControl &signUpTransfer() override { return transfer; }
-    QString userNameText() const override { return uname; }
-    QString passwordText() const override { return upass; }
-    QString contactText() const override { return uinfo; }
+    SignInFields signIn() const { return {uname, upass}; }
+    SignUpFields signUp() const { return {uname, upass, uinfo}; }
 };
 
 } // namespace
@@ -244,12 +241,12 @@ private slots:
         fields.uname = QStringLiteral(" 张三丰的账号 ");
         fields.upass = QStringLiteral("密码 a&b=c%");
         fields.uinfo = QStringLiteral("QQ 10001");
-        QCOMPARE(runSignUp(context, fields), AccountReply::Ok);
-        QCOMPARE(runSignUp(context, fields), AccountReply::Rejected);
+        QCOMPARE(runSignUp(context, fields.transfer, fields.signUp()), AccountReply::Ok);
+        QCOMPARE(runSignUp(context, fields.transfer, fields.signUp()), AccountReply::Rejected);
         QVERIFY(m_service.waitForRequest("soft.asp"));
         QVERIFY(m_service.log().last().contains("uname=%D5%C5%C8%FD%B7%E1%B5%C4%D5%CB%BA%C5&"));
 
-        QCOMPARE(runSignIn(context, fields), AccountReply::Ok);
+        QCOMPARE(runSignIn(context, fields.transfer, fields.signIn()), AccountReply::Ok);
         QByteArray cookie;
         for (const QNetworkCookie &c : context.cookieJar().cookiesForUrl(QUrl(root()))) {
             if (c.name() == "KELVOSESSION")
@@ -261,7 +258,7 @@ private slots:
                     .contains(QStringLiteral("欢迎，张三丰的账号<")));
 
         fields.upass = QStringLiteral("密码 a&b=c");
-        QCOMPARE(runSignIn(context, fields), AccountReply::Rejected);
+        QCOMPARE(runSignIn(context, fields.transfer, fields.signIn()), AccountReply::Rejected);
     }
 
     void unknownActionIsAServerError_data()

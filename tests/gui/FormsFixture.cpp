@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -105,6 +107,12 @@ void doubleClick(QWidget *area, const std::function<void()> &between)
     click(stamp);
     between();
     click(stamp + 100);
+}
+
+void postKey(QWidget *box, const QString &text)
+{
+    const int key = text.isEmpty() ? int(Qt::Key_Backspace) : QKeySequence(text)[0].key();
+    QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
 }
 
 QStringList accountRequests(const QStringList &log)

@@ -64,6 +64,10 @@ bool clickAndWaitForReply(AccountWindow &window, const std::function<void()> &cl
 // stamp lies within the double-click interval of the first.
 void doubleClick(QWidget *area, const std::function<void()> &between);
 
+// Posts a key press for box to the event queue, as the window system does for a key typed just
+// before a click: the text typed, or Backspace when it is empty.
+void postKey(QWidget *box, const QString &text);
+
 // Lines of the demo service's log that are sign-in or sign-up requests.
 QStringList accountRequests(const QStringList &log);
 

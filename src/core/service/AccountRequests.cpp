@@ -36,89 +36,26 @@ bool answered(const TransferResult &result)
     return result.status != TransferStatus::Failed && result.status != TransferStatus::TimedOut;
 }
 
-// What one request reports to. It lives on its control and goes with it, so a request whose
-// window closed reports nothing; a newer request on the same control takes over from it.
-class Receiver : public QObject
-{
-public:
-    explicit Receiver(TransferControl &transfer) : QObject(&transfer) { setObjectName(Name); }
-
-    // Before a new request starts on transfer: the one still waiting there ends.
-    static void takeOver(TransferControl &transfer)
-    {
-        if (auto *older = dynamic_cast<Receiver *>(
-                transfer.findChild<QObject *>(Name, Qt::FindDirectChildrenOnly)))
-            older->abandon();
-    }
-
-protected:
-    // The request has ended: nothing more reaches this receiver.
-    void end()
-    {
-        if (QObject *control = parent())
-            control->disconnect(this);
-        setObjectName(QString());
-        deleteLater();
-    }
-    virtual void abandon() { end(); }
-
-private:
-    static inline const QString Name = QStringLiteral("kelvo-request");
-};
-
-// A sign-in or sign-up: the reply and the fields it read, or Abandoned.
-class AccountRequest final : public Receiver
-{
-public:
-    AccountRequest(TransferControl &transfer, AccountRequestKind kind, AccountReplied replied)
-        : Receiver(transfer), m_replied(std::move(replied))
-    {
-        connect(&transfer, &TransferControl::finished, this,
-                [this, kind](const TransferResult &result) { report(outcomeOf(result, kind)); });
-    }
-
-    SentFields m_sent;
-
-private:
-    void abandon() override { report(AccountReply::Abandoned); }
-    void report(AccountReply reply)
-    {
-        end();
-        // Copies: what replied does may outlast this receiver (a modal box, say).
-        const SentFields sent = m_sent;
-        if (const AccountReplied replied = std::exchange(m_replied, {}))
-            replied(reply, sent);
-    }
-
-    AccountReplied m_replied;
-};
-
 // A heartbeat or quit notice: the end of its transfer.
-class PlainRequest final : public Receiver
+class PlainRequest final : public ControlRequest
 {
 public:
     PlainRequest(TransferControl &transfer, std::function<void(const TransferResult &)> ended)
-        : Receiver(transfer)
-    {
-        connect(&transfer, &TransferControl::finished, this,
-                [this, ended = std::move(ended)](const TransferResult &result) {
-                    end();
-                    if (ended)
-                        ended(result);
-                });
-    }
-};
+        : ControlRequest(transfer), m_ended(std::move(ended))
+    {}
+    using ControlRequest::start;
 
-void sendAccountRequest(TransferControl &transfer, AccountRequestKind kind,
-                        std::function<QString(SentFields &)> readAndCompose, AccountReplied replied)
-{
-    Receiver::takeOver(transfer);
-    auto *request = new AccountRequest(transfer, kind, std::move(replied));
-    // Cancelled now; the fields are read once the events pending now have been handled.
-    transfer.startAfterPendingEvents([request, readAndCompose = std::move(readAndCompose)] {
-        return readAndCompose(request->m_sent);
-    });
-}
+protected:
+    void transferEnded(const TransferResult &result) override
+    {
+        end();
+        if (const auto ended = std::exchange(m_ended, {}))
+            ended(result);
+    }
+
+private:
+    std::function<void(const TransferResult &)> m_ended;
+};
 
 const QString Soft = QStringLiteral("soft.asp");
 
@@ -168,33 +105,70 @@ QString AccountReplyMessage(AccountReply reply, AccountRequestKind kind)
     return {};
 }
 
-void SignIn(const AppContext &context, SignInWindow &window, AccountReplied replied)
+ControlRequest::ControlRequest(TransferControl &transfer) : QObject(&transfer), m_transfer(transfer)
+{}
+
+void ControlRequest::start(const QString &address, Initiative initiative)
 {
-    sendAccountRequest(
-        window.signInTransfer(), AccountRequestKind::SignInKind,
-        [&context, &window](SentFields &sent) {
-            sent = {window.userNameText(), window.passwordText(), {}};
-            return ServiceAddress(context, Soft,
-                                  {{QStringLiteral("do"), QStringLiteral("login")},
-                                   {QStringLiteral("uname"), TrimBlanks(sent.userName)},
-                                   {QStringLiteral("upass"), TrimBlanks(sent.password)}});
-        },
-        std::move(replied));
+    // The control runs one transfer: the request still waiting on it would hear this one's end.
+    for (ControlRequest *older :
+         m_transfer.findChildren<ControlRequest *>(Qt::FindDirectChildrenOnly)) {
+        if (older != this && older->m_stage == Stage::Running)
+            older->takenOver();
+    }
+    m_stage = Stage::Running;
+    connect(&m_transfer, &TransferControl::finished, this, &ControlRequest::transferEnded);
+    m_transfer.start(address, initiative);
 }
 
-void SignUp(const AppContext &context, SignUpWindow &window, AccountReplied replied)
+void ControlRequest::end()
 {
-    sendAccountRequest(
-        window.signUpTransfer(), AccountRequestKind::SignUpKind,
-        [&context, &window](SentFields &sent) {
-            sent = {window.userNameText(), window.passwordText(), window.contactText()};
-            return ServiceAddress(context, Soft,
-                                  {{QStringLiteral("do"), QStringLiteral("reg")},
-                                   {QStringLiteral("uname"), TrimBlanks(sent.userName)},
-                                   {QStringLiteral("upass"), TrimBlanks(sent.password)},
-                                   {QStringLiteral("uinfo"), TrimBlanks(sent.contact)}});
-        },
-        std::move(replied));
+    m_stage = Stage::Ended;
+    m_transfer.disconnect(this);
+    deleteLater();
+}
+
+AccountRequest::AccountRequest(TransferControl &transfer, AccountRequestKind kind)
+    : ControlRequest(transfer), m_kind(kind)
+{}
+
+void AccountRequest::transferEnded(const TransferResult &result)
+{
+    report(outcomeOf(result, m_kind));
+}
+
+void AccountRequest::takenOver()
+{
+    report(AccountReply::Abandoned);
+}
+
+void AccountRequest::report(AccountReply reply)
+{
+    end();
+    emit finished(reply);
+}
+
+AccountRequest *SignIn(const AppContext &context, TransferControl &transfer,
+                       const SignInFields &fields)
+{
+    auto *request = new AccountRequest(transfer, AccountRequestKind::SignInKind);
+    request->send(ServiceAddress(context, Soft,
+                                 {{QStringLiteral("do"), QStringLiteral("login")},
+                                  {QStringLiteral("uname"), TrimBlanks(fields.userName)},
+                                  {QStringLiteral("upass"), TrimBlanks(fields.password)}}));
+    return request;
+}
+
+AccountRequest *SignUp(const AppContext &context, TransferControl &transfer,
+                       const SignUpFields &fields)
+{
+    auto *request = new AccountRequest(transfer, AccountRequestKind::SignUpKind);
+    request->send(ServiceAddress(context, Soft,
+                                 {{QStringLiteral("do"), QStringLiteral("reg")},
+                                  {QStringLiteral("uname"), TrimBlanks(fields.userName)},
+                                  {QStringLiteral("upass"), TrimBlanks(fields.password)},
+                                  {QStringLiteral("uinfo"), TrimBlanks(fields.contact)}}));
+    return request;
 }
 
 void SendHeartbeat(const AppContext &context, TransferControl &transfer,
@@ -202,13 +176,13 @@ void SendHeartbeat(const AppContext &context, TransferControl &transfer,
 {
     if (transfer.isBusy())
         return;
-    Receiver::takeOver(transfer);
-    new PlainRequest(transfer, [ended = std::move(ended)](const TransferResult &result) {
-        if (ended)
-            ended(answered(result));
-    });
+    auto *request =
+        new PlainRequest(transfer, [ended = std::move(ended)](const TransferResult &result) {
+            if (ended)
+                ended(answered(result));
+        });
     // The program's own: a proxy whose question the user cancelled is not asked again for it.
-    transfer.start(ServiceAddress(context, Soft,
+    request->start(ServiceAddress(context, Soft,
                                   {{QStringLiteral("do"), QStringLiteral("lasttime")},
                                    {QStringLiteral("uname"), context.signedInUser()}}),
                    Initiative::Automatic);
@@ -217,12 +191,11 @@ void SendHeartbeat(const AppContext &context, TransferControl &transfer,
 void SendQuitNotice(const AppContext &context, TransferControl &transfer,
                     std::function<void()> ended)
 {
-    Receiver::takeOver(transfer);
-    new PlainRequest(transfer, [ended = std::move(ended)](const TransferResult &) {
+    auto *request = new PlainRequest(transfer, [ended = std::move(ended)](const TransferResult &) {
         if (ended)
             ended();
     });
-    transfer.start(StampedAddress(context, QStringLiteral("quit.asp")), Initiative::Automatic);
+    request->start(StampedAddress(context, QStringLiteral("quit.asp")), Initiative::Automatic);
 }
 
 } // namespace kelvo

@@ -4,6 +4,9 @@
 
 #include "kelvo_core_export.h"
 
+#include "net/ProxyCredentials.h"
+
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -12,6 +15,7 @@ namespace kelvo {
 
 class AppContext;
 class TransferControl;
+struct TransferResult;
 
 enum class AccountRequestKind
 {
@@ -39,49 +43,79 @@ KELVO_CORE_EXPORT AccountReply ClassifyAccountReply(const QString &body, Account
 // Abandoned).
 KELVO_CORE_EXPORT QString AccountReplyMessage(AccountReply reply, AccountRequestKind kind);
 
-// What the account requests read from the windows that send them.
-class KELVO_CORE_EXPORT SignInWindow
+// The fields of a sign-in or sign-up as its window read them, once, after the events pending at
+// the click: untrimmed, as the window uses them after the reply; the request sends them trimmed.
+struct KELVO_CORE_EXPORT SignInFields
 {
-public:
-    virtual ~SignInWindow() = default;
-    virtual TransferControl &signInTransfer() = 0;
-    virtual QString userNameText() const = 0;
-    virtual QString passwordText() const = 0;
+    QString userName;
+    QString password;
 };
 
-class KELVO_CORE_EXPORT SignUpWindow
-{
-public:
-    virtual ~SignUpWindow() = default;
-    virtual TransferControl &signUpTransfer() = 0;
-    virtual QString userNameText() const = 0;
-    virtual QString passwordText() const = 0;
-    virtual QString contactText() const = 0;
-};
-
-// The field texts as a sign-in or sign-up read them, untrimmed: what follows the reply uses
-// these, not what the fields hold by then, since the user may type while the reply is awaited.
-struct KELVO_CORE_EXPORT SentFields
+struct KELVO_CORE_EXPORT SignUpFields
 {
     QString userName;
     QString password;
     QString contact;
 };
 
-// What a sign-in or sign-up reports: the reply, and the fields as the request read them.
-using AccountReplied = std::function<void(AccountReply reply, const SentFields &sent)>;
+// A request on one transfer control, and a child of it: it reports the end of its transfer
+// once, from the event loop, and is deleted later, never inside its report. A newer request on
+// the same control takes over from the one still waiting there, which ends then; with the
+// control (its window closed) it goes, reporting nothing.
+class KELVO_CORE_EXPORT ControlRequest : public QObject
+{
+    Q_OBJECT
+protected:
+    explicit ControlRequest(TransferControl &transfer);
+    // Ends the older request on the control, then starts the transfer of address (cancelling
+    // what runs there).
+    void start(const QString &address, Initiative initiative);
+    // Nothing more reaches this request; it is deleted later.
+    void end();
+    virtual void transferEnded(const TransferResult &result) = 0;
+    // A newer request on the same control took over.
+    virtual void takenOver() { end(); }
 
-// Sign-in and sign-up on the window's own control, in this order: what runs there is
-// cancelled, the window events pending now are handled, then (in the next turn of the event
-// loop) the fields are read and trimmed, the address composed and the request sent. replied
-// runs at most once: with the reply, from the event loop, or with Abandoned from inside the
-// call of a newer request on the same control that takes over. A request whose control was
-// cancelled reports nothing but that Abandoned, and nothing at all once the control has gone
-// (its window closed), so replied may touch the window.
-KELVO_CORE_EXPORT void SignIn(const AppContext &context, SignInWindow &window,
-                              AccountReplied replied);
-KELVO_CORE_EXPORT void SignUp(const AppContext &context, SignUpWindow &window,
-                              AccountReplied replied);
+private:
+    enum class Stage
+    {
+        Ready,
+        Running,
+        Ended
+    };
+    TransferControl &m_transfer;
+    Stage m_stage = Stage::Ready;
+};
+
+// A sign-in or sign-up. finished() comes once: with the reply, or with Abandoned from inside the
+// call of a newer request on the same control that takes over.
+class KELVO_CORE_EXPORT AccountRequest final : public ControlRequest
+{
+    Q_OBJECT
+public:
+    AccountRequest(TransferControl &transfer, AccountRequestKind kind);
+    void send(const QString &address) { start(address, Initiative::User); }
+
+signals:
+    void finished(kelvo::AccountReply reply);
+
+protected:
+    void transferEnded(const TransferResult &result) override;
+    void takenOver() override;
+
+private:
+    void report(AccountReply reply);
+
+    AccountRequestKind m_kind;
+};
+
+// Sign-in and sign-up on the window's own control: what runs there is cancelled, the address
+// composed of the trimmed fields and the request sent. The window reads its fields after the
+// events pending at the click, and connects to the request's finished().
+KELVO_CORE_EXPORT AccountRequest *SignIn(const AppContext &context, TransferControl &transfer,
+                                         const SignInFields &fields);
+KELVO_CORE_EXPORT AccountRequest *SignUp(const AppContext &context, TransferControl &transfer,
+                                         const SignUpFields &fields);
 // The heartbeat names the context's signed-in user; a call while an earlier heartbeat still
 // runs on the same control sends none and reports nothing. ended runs once the transfer has
 // ended, with whether the service answered at all: a reply of any kind came, where a transfer

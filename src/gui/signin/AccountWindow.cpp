@@ -31,21 +31,22 @@ bool AccountWindow::refuse(const QString &message, QWidget *field)
     return true;
 }
 
-void AccountWindow::request(AccountReplied then)
+void AccountWindow::await(AccountRequest *request, std::function<void(AccountReply reply)> then)
 {
-    sendRequest([this, then = std::move(then)](AccountReply reply, const SentFields &sent) {
-        // A newer request took over: the wait goes on.
-        if (reply == AccountReply::Abandoned)
-            return;
-        updatePointer();
-        const QPointer<AccountWindow> self(this);
-        if (reply != AccountReply::Ok)
-            showMessage(AccountReplyMessage(reply, m_kind));
-        if (self && then)
-            then(reply, sent);
-        if (self)
-            emit requestEnded(reply);
-    });
+    connect(request, &AccountRequest::finished, this,
+            [this, then = std::move(then)](AccountReply reply) {
+                // A newer request took over: the wait goes on.
+                if (reply == AccountReply::Abandoned)
+                    return;
+                updatePointer();
+                const QPointer<AccountWindow> self(this);
+                if (reply != AccountReply::Ok)
+                    showMessage(AccountReplyMessage(reply, m_kind));
+                if (self && then)
+                    then(reply);
+                if (self)
+                    emit requestEnded(reply);
+            });
     updatePointer();
 }
 

@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QPointer>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -44,12 +45,10 @@ protected:
     // A field check that failed: its message, then the focus in the field. Returns true.
     bool refuse(const QString &message, QWidget *field);
 
-    // The window's request (SignIn or SignUp).
-    virtual void sendRequest(AccountReplied replied) = 0;
-    // Sends the request; once the reply has come, shows the message of a reply other than Ok,
-    // then runs then with the reply and the fields as they were sent. A request that a newer
-    // click took over, or whose window closed, runs nothing.
-    void request(AccountReplied then);
+    // Waits for the window's request (SignIn or SignUp on transfer()): once the reply has come,
+    // shows the message of a reply other than Ok, then runs then with the reply. A request that
+    // a newer click took over, or whose window closed, runs nothing.
+    void await(AccountRequest *request, std::function<void(AccountReply reply)> then);
 
     void closeEvent(QCloseEvent *event) override;
 

@@ -20,6 +20,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
 
@@ -107,6 +108,8 @@ Login::Login(AppContext &context, MainFrameOpener &mainFrame, QWidget *parent)
     connect(m_remember, &ToggleLabel::clicked, this, &Login::toggleRemember);
 }
 
+Login::~Login() = default;
+
 void Login::load()
 {
     QFile skinFile(QStringLiteral(":/CUSTOM/101"));
@@ -134,41 +137,65 @@ void Login::openKeyringPassword(const QString &seal)
 {
     // The keyring answers in the event loop; meanwhile the window paints and takes input, and a
     // close ends the wait (the window goes, and the answer with it).
-    setWait(Wait::OpeningPassword);
-    OpenKeyringPassword(context(), seal, keyringWaiter(), [this](const QString &password) {
-        takeKeyringPassword(password);
-        switch (m_wait) {
-        case Wait::OpeningPassword:
-            setWait(Wait::None);
-            break;
-        case Wait::ClickForPassword: {
-            // The click given meanwhile on a password box left alone signs in with this password.
-            SignInFields fields = m_waiting;
-            fields.password = m_password->text();
-            setWait(Wait::None);
-            signIn(fields);
-            break;
-        }
-        case Wait::None:
-        case Wait::Remembering:
-        case Wait::OtherCopy:
-            break; // a sign-in with a password of the user's went on without it
-        }
+    switch (m_wait) {
+    case Wait::None:
+        setWait(Wait::OpeningPassword);
+        break;
+    case Wait::ClickTurn:
+        setWait(Wait::ClickTurnWhileOpening);
+        break;
+    case Wait::OpeningPassword:
+    case Wait::ClickTurnWhileOpening:
+    case Wait::ClickForPassword:
+    case Wait::Remembering:
+    case Wait::OtherCopy:
+        break; // a sign-in under way goes on without it
+    }
+    m_passwordOpening = keyringWaiter();
+    OpenKeyringPassword(context(), seal, m_passwordOpening.get(), [this](const QString &password) {
+        endKeyringWait(m_passwordOpening);
+        keyringPasswordOpened(password);
     });
 }
 
-void Login::takeKeyringPassword(const QString &password)
+void Login::keyringPasswordOpened(const QString &password)
 {
     // What the user typed or erased, or what the sign-up put there, stays.
     if (m_password->text().isEmpty() && !m_password->isModified())
         m_password->setText(password);
+    switch (m_wait) {
+    case Wait::OpeningPassword:
+        setWait(Wait::None);
+        break;
+    case Wait::ClickTurnWhileOpening:
+        setWait(Wait::ClickTurn); // the click's turn finds the password in its box
+        break;
+    case Wait::ClickForPassword: {
+        // The click given meanwhile on a password box left alone signs in with this password.
+        Fields fields = m_waiting;
+        fields.password = m_password->text();
+        setWait(Wait::None);
+        signIn(fields);
+        break;
+    }
+    case Wait::None:
+    case Wait::ClickTurn:
+    case Wait::Remembering:
+    case Wait::OtherCopy:
+        break; // a sign-in with a password of the user's went on without it
+    }
 }
 
-QObject *Login::keyringWaiter()
+std::unique_ptr<KeyringWaiter> Login::keyringWaiter()
 {
-    if (!m_keyringWaiter)
-        m_keyringWaiter = std::make_unique<KeyringWaiter>(promptWindowOf(this));
-    return m_keyringWaiter.get();
+    return std::make_unique<KeyringWaiter>(promptWindowOf(this));
+}
+
+void Login::endKeyringWait(std::unique_ptr<KeyringWaiter> &waiter)
+{
+    // Its answer is on the stack.
+    if (waiter)
+        waiter.release()->deleteLater();
 }
 
 void Login::setWait(Wait wait)
@@ -185,8 +212,10 @@ bool Login::isWaiting() const
 void Login::closeEvent(QCloseEvent *event)
 {
     // Whatever waits for the keyring ends with the window, and a prompt of the keyring's on the
-    // screen is dismissed.
-    m_keyringWaiter.reset();
+    // screen is dismissed; a click still waiting for its turn sends nothing.
+    m_passwordOpening.reset();
+    m_remembering.reset();
+    m_wait = Wait::None;
     AccountWindow::closeEvent(event);
 }
 
@@ -197,11 +226,19 @@ void Login::toggleRemember()
 
 void Login::signInClicked()
 {
-    const SignInFields fields{m_userName->text(), m_password->text(),
-                              m_remember->text() == RememberMark};
     switch (m_wait) {
+    case Wait::None:
+        setWait(Wait::ClickTurn);
+        break;
+    case Wait::OpeningPassword:
+        setWait(Wait::ClickTurnWhileOpening);
+        break;
+    case Wait::ClickTurn:
+    case Wait::ClickTurnWhileOpening:
     case Wait::OtherCopy:
-        return; // the look ends within a moment, in the request or the refusal
+        // The turn still to come reads the fields for both clicks; the look ends within a
+        // moment, in the request or the refusal.
+        return;
     case Wait::ClickForPassword:
     case Wait::Remembering:
         // A second click while the sign-in waits for the keyring: the user goes on without it,
@@ -209,21 +246,39 @@ void Login::signInClicked()
         // hold it for good.
         context().sealKeys().giveUpKeyring();
         return;
-    case Wait::OpeningPassword:
+    }
+    // A key typed just before the click reaches its box first.
+    QMetaObject::invokeMethod(this, &Login::takeClickTurn, Qt::QueuedConnection);
+}
+
+void Login::takeClickTurn()
+{
+    // One reading of the fields: the checks, the remembered values and the request use it.
+    const Fields fields{m_userName->text(), m_password->text(), m_remember->text() == RememberMark};
+    switch (m_wait) {
+    case Wait::ClickTurn:
+        setWait(Wait::None);
+        break;
+    case Wait::ClickTurnWhileOpening:
         if (m_password->text().isEmpty() && !m_password->isModified()) {
             // The remembered password is still being opened: it is the one to sign in with.
             m_waiting = fields;
             setWait(Wait::ClickForPassword);
             return;
         }
+        setWait(Wait::OpeningPassword);
         break;
-    case Wait::None:
-        break;
+    case Wait::None: // the window closed meanwhile
+    case Wait::OpeningPassword:
+    case Wait::ClickForPassword:
+    case Wait::Remembering:
+    case Wait::OtherCopy:
+        return; // no click waits for its turn in these
     }
     signIn(fields);
 }
 
-void Login::signIn(const SignInFields &fields)
+void Login::signIn(const Fields &fields)
 {
     if (TrimBlanks(fields.userName).isEmpty()) {
         refuse(Texts::MsgEnterUserName, m_userName);
@@ -237,18 +292,21 @@ void Login::signIn(const SignInFields &fields)
     // ask the keyring first; the window takes input meanwhile, and the request sends the fields
     // as they were written. A remembered password still being opened no longer counts.
     setWait(Wait::Remembering);
+    m_remembering = keyringWaiter();
     const auto send = [this, fields] {
+        endKeyringWait(m_remembering);
         m_wait = Wait::None; // the request's own wait follows at once
         sendSignIn(fields);
     };
     if (fields.remember)
         WriteRememberedSignIn(context(), fields.userName, fields.password, RememberMark,
-                              keyringWaiter(), send);
+                              m_remembering.get(), send);
     else
-        WriteRememberedSignIn(context(), QString(), QString(), QString(), keyringWaiter(), send);
+        WriteRememberedSignIn(context(), QString(), QString(), QString(), m_remembering.get(),
+                              send);
 }
 
-void Login::sendSignIn(const SignInFields &fields)
+void Login::sendSignIn(const Fields &fields)
 {
     // Another copy runs its main frame, and the service keeps one session per user: this copy's
     // sign-in would end that copy's. It is refused before anything goes out, as its frame would
@@ -263,13 +321,12 @@ void Login::sendSignIn(const SignInFields &fields)
         QTimer::singleShot(OtherCopyLookMs, this, &Login::lookAtOtherCopy);
         return;
     }
-    m_sending = fields;
-    request([this](AccountReply reply, const SentFields &sent) {
-        m_sending.reset();
+    AccountRequest *request = SignIn(context(), transfer(), {fields.userName, fields.password});
+    await(request, [this, userName = fields.userName](AccountReply reply) {
         if (reply != AccountReply::Ok)
             return;
         // The name that signed in, as the field held it then.
-        context().setSignedInUser(sent.userName);
+        context().setSignedInUser(userName);
         const QPointer<Login> self(this);
         if (!m_mainFrame.showMainFrame()) {
             // A broken installation: the user can still close the window or try again.
@@ -310,21 +367,6 @@ void Login::signUpClicked()
 {
     emit signUpRequested();
     close();
-}
-
-void Login::sendRequest(AccountReplied replied)
-{
-    SignIn(context(), *this, std::move(replied));
-}
-
-QString Login::userNameText() const
-{
-    return m_sending ? m_sending->userName : m_userName->text();
-}
-
-QString Login::passwordText() const
-{
-    return m_sending ? m_sending->password : m_password->text();
 }
 
 } // namespace kelvo

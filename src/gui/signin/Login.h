@@ -8,22 +8,23 @@
 #include <QDeadlineTimer>
 
 #include <memory>
-#include <optional>
 
 class QLineEdit;
 
 namespace kelvo {
 
 class ClickArea;
+class KeyringWaiter;
 class MainFrameOpener;
 class ToggleLabel;
 
 // The sign-in window, the program's start-up window.
-class KELVO_GUI_EXPORT Login : public AccountWindow, public SignInWindow
+class KELVO_GUI_EXPORT Login : public AccountWindow
 {
     Q_OBJECT
 public:
     Login(AppContext &context, MainFrameOpener &mainFrame, QWidget *parent = nullptr);
+    ~Login() override;
 
     // Skin, then the remembered values; it runs before anything else touches the window.
     void load();
@@ -37,23 +38,19 @@ public:
     ClickArea *signInArea() const { return m_signInArea; }
     ClickArea *signUpArea() const { return m_signUpArea; }
 
-    // SignInWindow
-    TransferControl &signInTransfer() override { return transfer(); }
-    QString userNameText() const override;
-    QString passwordText() const override;
+    TransferControl &signInTransfer() { return transfer(); }
 
 signals:
     // The sign-up area was clicked; the sign-up window is to show before this one closes.
     void signUpRequested();
 
 protected:
-    void sendRequest(AccountReplied replied) override;
     void closeEvent(QCloseEvent *event) override;
     bool isWaiting() const override;
 
 private:
-    // The fields of a sign-in, as they stood at its click.
-    struct SignInFields
+    // The fields of a sign-in, as they stood after the events pending at its click.
+    struct Fields
     {
         QString userName;
         QString password;
@@ -61,27 +58,34 @@ private:
     };
 
     // What the window waits for before a sign-in's request can go (the request's own wait is
-    // its transfer's).
+    // its transfer's). Each event's transitions are in the one switch of its handler.
     enum class Wait
     {
         None,
-        OpeningPassword,  // the keyring opens the remembered password; no click waits for it
-        ClickForPassword, // a click on a password box left alone waits for that password
-        Remembering,      // the remembered values wait for the keyring to seal the password
-        OtherCopy,        // another copy holds the single-instance name: it may be closing
+        OpeningPassword,       // the keyring opens the remembered password; no click waits for it
+        ClickTurn,             // a click waits for the events pending at it
+        ClickTurnWhileOpening, // the same while the remembered password is being opened
+        ClickForPassword,      // a click on a password box left alone waits for that password
+        Remembering,           // the remembered values wait for the keyring to seal the password
+        OtherCopy,             // another copy holds the single-instance name: it may be closing
     };
 
-    // The receiver of the keyring's answers, naming this window for its prompts; gone with the
-    // window's closing, which ends the waits.
-    QObject *keyringWaiter();
+    // The receiver of one wait for the keyring, naming this window for its prompt: deleting it
+    // ends that wait, and the last one's going dismisses a prompt on the screen.
+    std::unique_ptr<KeyringWaiter> keyringWaiter();
+    // Its wait has been answered: it goes once the answer has been dealt with.
+    static void endKeyringWait(std::unique_ptr<KeyringWaiter> &waiter);
     void setWait(Wait wait);
     // A remembered password sealed under the keyring, opened once the window has shown.
     void openKeyringPassword(const QString &seal);
-    // Puts the opened password into a box that the user has left alone.
-    void takeKeyringPassword(const QString &password);
+    // The keyring's answer: the password into a box that the user has left alone, and the click
+    // that waited for it signs in.
+    void keyringPasswordOpened(const QString &password);
+    // The click's turn: the fields read once, then what the wait allows.
+    void takeClickTurn();
     // The field checks, the remembered values, then the request.
-    void signIn(const SignInFields &fields);
-    void sendSignIn(const SignInFields &fields);
+    void signIn(const Fields &fields);
+    void sendSignIn(const Fields &fields);
     // Looks at the single-instance name again while another copy holds it.
     void lookAtOtherCopy();
     // Another copy runs its main frame: its box, then the end of this copy.
@@ -93,11 +97,11 @@ private:
     ToggleLabel *m_remember;
     ClickArea *m_signInArea;
     ClickArea *m_signUpArea;
-    std::unique_ptr<QObject> m_keyringWaiter;
+    std::unique_ptr<KeyringWaiter> m_passwordOpening; // the remembered password's opening
+    std::unique_ptr<KeyringWaiter> m_remembering;     // the sealing of the remembered values
     Wait m_wait = Wait::None;
-    SignInFields m_waiting;                // the sign-in of ClickForPassword and OtherCopy
-    QDeadlineTimer m_otherCopyDeadline;    // the end of OtherCopy's looks
-    std::optional<SignInFields> m_sending; // what the request in progress reads
+    Fields m_waiting;                   // the sign-in of ClickForPassword and OtherCopy
+    QDeadlineTimer m_otherCopyDeadline; // the end of OtherCopy's looks
 };
 
 } // namespace kelvo

@@ -7,7 +7,9 @@
 #include "widgets/ClickArea.h"
 #include "widgets/TextBox.h"
 
+#include <QCloseEvent>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPointer>
 
 namespace kelvo {
@@ -59,7 +61,7 @@ RegUser::RegUser(AppContext &context, QWidget *parent)
     connect(m_backArea, &ClickArea::clicked, this, &RegUser::backClicked);
 }
 
-bool RegUser::failsFieldCheck(const SignUpFields &fields)
+bool RegUser::failsFieldCheck(const Fields &fields)
 {
     const auto fail = [this](const QString &message, QLineEdit *field) {
         return refuse(message, field);
@@ -83,20 +85,34 @@ bool RegUser::failsFieldCheck(const SignUpFields &fields)
 
 void RegUser::signUpClicked()
 {
-    // One reading of the fields: the checks and the request use it, so that a key still
-    // pending at the click, or typed while the reply is awaited, cannot send what was not
-    // checked.
-    const SignUpFields fields{m_userName->text(), m_password->text(), m_confirmation->text(),
-                              m_contact->text()};
-    if (failsFieldCheck(fields))
+    if (m_wait == Wait::ClickTurn)
+        return; // the turn still to come reads the fields for both clicks
+    m_wait = Wait::ClickTurn;
+    updatePointer();
+    // A key typed just before the click reaches its box first.
+    QMetaObject::invokeMethod(this, &RegUser::signUp, Qt::QueuedConnection);
+}
+
+void RegUser::signUp()
+{
+    if (m_wait != Wait::ClickTurn)
+        return; // the window closed meanwhile
+    m_wait = Wait::None;
+    // One reading of the fields: the checks and the request use it, so that what is typed
+    // while the reply is awaited cannot send what was not checked.
+    const Fields fields{m_userName->text(), m_password->text(), m_confirmation->text(),
+                        m_contact->text()};
+    if (failsFieldCheck(fields)) {
+        updatePointer();
         return;
-    m_sending = fields;
-    request([this](AccountReply reply, const SentFields &sent) {
-        m_sending.reset();
+    }
+    AccountRequest *request =
+        SignUp(context(), transfer(), {fields.userName, fields.password, fields.contact});
+    await(request, [this, fields](AccountReply reply) {
         if (reply != AccountReply::Ok)
             return;
         // The account that was made: what was sent, not what was typed since.
-        emit signedUp(TrimBlanks(sent.userName), TrimBlanks(sent.password));
+        emit signedUp(TrimBlanks(fields.userName), TrimBlanks(fields.password));
         const QPointer<RegUser> self(this);
         showMessage(AccountReplyMessage(AccountReply::Ok, AccountRequestKind::SignUpKind));
         if (!self)
@@ -112,24 +128,15 @@ void RegUser::backClicked()
     close();
 }
 
-void RegUser::sendRequest(AccountReplied replied)
+bool RegUser::isWaiting() const
 {
-    SignUp(context(), *this, std::move(replied));
+    return m_wait != Wait::None || AccountWindow::isWaiting();
 }
 
-QString RegUser::userNameText() const
+void RegUser::closeEvent(QCloseEvent *event)
 {
-    return m_sending ? m_sending->userName : m_userName->text();
-}
-
-QString RegUser::passwordText() const
-{
-    return m_sending ? m_sending->password : m_password->text();
-}
-
-QString RegUser::contactText() const
-{
-    return m_sending ? m_sending->contact : m_contact->text();
+    m_wait = Wait::None; // a click still waiting for its turn sends nothing
+    AccountWindow::closeEvent(event);
 }
 
 } // namespace kelvo

@@ -5,8 +5,6 @@
 #include "AccountWindow.h"
 #include "kelvo_gui_export.h"
 
-#include <optional>
-
 class QLineEdit;
 
 namespace kelvo {
@@ -14,7 +12,7 @@ namespace kelvo {
 class ClickArea;
 
 // The sign-up window, opened from the sign-in window.
-class KELVO_GUI_EXPORT RegUser : public AccountWindow, public SignUpWindow
+class KELVO_GUI_EXPORT RegUser : public AccountWindow
 {
     Q_OBJECT
 public:
@@ -30,12 +28,6 @@ public:
     ClickArea *signUpArea() const { return m_signUpArea; }
     ClickArea *backArea() const { return m_backArea; }
 
-    // SignUpWindow
-    TransferControl &signUpTransfer() override { return transfer(); }
-    QString userNameText() const override;
-    QString passwordText() const override;
-    QString contactText() const override;
-
 signals:
     // The service made the account: the sign-in window is to load afresh and take the new
     // name and password, before the message that says so.
@@ -44,11 +36,20 @@ signals:
     void backToSignIn();
 
 protected:
-    void sendRequest(AccountReplied replied) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool isWaiting() const override;
 
 private:
-    // The fields of a sign-up, as they stood at its click.
-    struct SignUpFields
+    // What the window waits for before a sign-up's request can go (the request's own wait is
+    // its transfer's).
+    enum class Wait
+    {
+        None,
+        ClickTurn, // a click waits for the events pending at it
+    };
+
+    // The fields of a sign-up, as they stood after the events pending at its click.
+    struct Fields
     {
         QString userName;
         QString password;
@@ -57,7 +58,9 @@ private:
     };
 
     // The first failing field check: shows its message and moves the focus; false if none.
-    bool failsFieldCheck(const SignUpFields &fields);
+    bool failsFieldCheck(const Fields &fields);
+    // The click's turn: the fields read once, the checks, then the request.
+    void signUp();
 
     QLineEdit *m_userName;
     QLineEdit *m_password;
@@ -65,8 +68,7 @@ private:
     QLineEdit *m_contact;
     ClickArea *m_signUpArea;
     ClickArea *m_backArea;
-    // What the request in progress reads: what was checked, whatever is typed meanwhile.
-    std::optional<SignUpFields> m_sending;
+    Wait m_wait = Wait::None;
 };
 
 } // namespace kelvo

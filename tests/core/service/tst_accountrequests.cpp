@@ -22,16 +22,13 @@ const QString DemoUser = QStringLiteral("demo01");
 const QString DemoPassword = QStringLiteral("s3cret-Pw");
 
 // The fields and control of a sign-in or sign-up window, without the window.
-struct Fields : SignInWindow, SignUpWindow
+struct Fields
 {
     explicit Fields(const AppContext &context, int timeoutMs = TransferControl::DefaultTimeoutMs)
         : transfer(context.network(), nullptr, timeoutMs)
     {}
-    TransferControl &signInTransfer() override { return transfer; }
-    TransferControl &signUpTransfer() override { return transfer; }
-    QString userNameText() const override { return uname; }
-    QString passwordText() const override { return upass; }
-    QString contactText() const override { return uinfo; }
+    SignInFields signIn() const { return {uname, upass}; }
+    SignUpFields signUp() const { return {uname, upass, uinfo}; }
     TransferControl transfer;
     QString uname, upass, uinfo;
 };
@@ -91,7 +88,7 @@ private slots:
         Fields fields(m_context);
         fields.uname = uname;
         fields.upass = upass;
-        QCOMPARE(test::runSignIn(m_context, fields), reply);
+        QCOMPARE(test::runSignIn(m_context, fields.transfer, fields.signIn()), reply);
         const test::LoggedRequest request = lastRequest(m_service, "soft.asp");
         QCOMPARE(request.query, "do=login&uname=" + sentName + "&upass=***");
         for (const QString &line : m_service.log())
@@ -104,12 +101,12 @@ private slots:
         fields.uname = QString::fromUtf8(" 股民小王2026 ");
         fields.upass = "pass-123 ";
         fields.uinfo = " 13800000000";
-        QCOMPARE(test::runSignUp(m_context, fields), AccountReply::Ok);
+        QCOMPARE(test::runSignUp(m_context, fields.transfer, fields.signUp()), AccountReply::Ok);
         QCOMPARE(lastRequest(m_service, "soft.asp").query,
                  "do=reg&uname=%B9%C9%C3%F1%D0%A1%CD%F52026&upass=***&uinfo=13800000000");
-        QCOMPARE(test::runSignUp(m_context, fields),
+        QCOMPARE(test::runSignUp(m_context, fields.transfer, fields.signUp()),
                  AccountReply::Rejected); // the name is taken now
-        QCOMPARE(test::runSignIn(m_context, fields), AccountReply::Ok);
+        QCOMPARE(test::runSignIn(m_context, fields.transfer, fields.signIn()), AccountReply::Ok);
     }
 
     void signUpWhileClosed()
@@ -121,7 +118,8 @@ private slots:
         fields.uname = "newuser1";
         fields.upass = "newpass1";
         fields.uinfo = "qq 12345";
-        QCOMPARE(test::runSignUp(m_context, fields), AccountReply::Closed);
+        QCOMPARE(test::runSignUp(m_context, fields.transfer, fields.signUp()),
+                 AccountReply::Closed);
     }
 
     void signInCookieReachesLaterRequests()
@@ -129,7 +127,7 @@ private slots:
         Fields fields(m_context);
         fields.uname = DemoUser;
         fields.upass = DemoPassword;
-        QCOMPARE(test::runSignIn(m_context, fields), AccountReply::Ok);
+        QCOMPARE(test::runSignIn(m_context, fields.transfer, fields.signIn()), AccountReply::Ok);
         QVERIFY(!m_context.cookieJar().cookiesForUrl(QUrl(m_service.baseUrl())).isEmpty());
         TransferControl page(m_context.network());
         const TransferResult result =
@@ -197,8 +195,8 @@ private slots:
         m_context.setServiceRoot(root);
         Fields fields(m_context, 800);
         fields.uname = fields.upass = fields.uinfo = "abcdef";
-        QCOMPARE(test::runSignIn(m_context, fields), reply);
-        QCOMPARE(test::runSignUp(m_context, fields),
+        QCOMPARE(test::runSignIn(m_context, fields.transfer, fields.signIn()), reply);
+        QCOMPARE(test::runSignUp(m_context, fields.transfer, fields.signUp()),
                  reply == AccountReply::Rejected ? AccountReply::Rejected : reply);
     }
 
@@ -216,12 +214,16 @@ private slots:
         auto fields = std::make_unique<Fields>(m_context);
         fields->uname = fields->upass = QStringLiteral("abcdef");
         QList<AccountReply> first, second, third;
-        SignIn(m_context, *fields, [&](AccountReply reply, const SentFields &) { first << reply; });
+        const auto signIn = [&](QList<AccountReply> &replies) {
+            AccountRequest *request = SignIn(m_context, fields->transfer, fields->signIn());
+            QObject::connect(request, &AccountRequest::finished,
+                             [&replies](AccountReply reply) { replies << reply; });
+        };
+        signIn(first);
         QTRY_COMPARE(silent.requestCount(), 1);
 
         m_context.setServiceRoot(replying.baseUrl());
-        SignIn(m_context, *fields,
-               [&](AccountReply reply, const SentFields &) { second << reply; });
+        signIn(second);
         QCOMPARE(first, QList<AccountReply>{AccountReply::Abandoned});
         QTRY_COMPARE(second, QList<AccountReply>{AccountReply::Rejected});
         QTRY_COMPARE(silent.openConnections(), 0); // the first one's connection is closed
@@ -234,8 +236,9 @@ private slots:
         m_context.setServiceRoot(silent.baseUrl());
         QElapsedTimer clock;
         clock.start();
-        SignIn(m_context, *closing,
-               [&](AccountReply reply, const SentFields &) { third << reply; });
+        AccountRequest *request = SignIn(m_context, closing->transfer, closing->signIn());
+        QObject::connect(request, &AccountRequest::finished,
+                         [&third](AccountReply reply) { third << reply; });
         QTRY_COMPARE(silent.requestCount(), 2);
         closing.reset();                           // the window closes
         QTRY_COMPARE(silent.openConnections(), 0); // its request went with it

@@ -80,6 +80,8 @@ private slots:
     void closingWhileWaitingEndsSilently_data();
     void closingWhileWaitingEndsSilently();
     void clickReturnsAtOnceAndTheReplyFollows();
+    void keyPendingAtTheClickIsCheckedAndSent_data();
+    void keyPendingAtTheClickIsCheckedAndSent();
     void signUpAreaOpensRegUser();
     void closeBoxEndsProgram();
 
@@ -287,7 +289,7 @@ void TestLogin::fieldChecks()
 
     QTest::mouseClick(login.signInArea(), Qt::LeftButton);
 
-    QCOMPARE(boxes.texts(), QStringList{message});
+    QTRY_COMPARE(boxes.texts(), QStringList{message});
     QCOMPARE(boxes.shown().first().caption, Texts::AppTitle);
     QCOMPARE(boxes.shown().first().kind, MessageBoxCall::Message);
     QCOMPARE(focusDuringBox, login.userNameBox()); // moved only after the box
@@ -704,7 +706,7 @@ void TestLogin::clickReturnsAtOnceAndTheReplyFollows()
     login.passwordBox()->setText(QStringLiteral("secret"));
     QSignalSpy ended(&login, &AccountWindow::requestEnded);
     login.signInClicked();
-    QVERIFY(login.signInTransfer().isBusy());
+    QCOMPARE(login.cursor().shape(), Qt::BusyCursor); // the window waits
     QCOMPARE(service.requestCount(), 0);
     QVERIFY(boxes.texts().isEmpty());
     QVERIFY(ended.isEmpty());
@@ -715,6 +717,57 @@ void TestLogin::clickReturnsAtOnceAndTheReplyFollows()
     QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignInRejected});
     QCOMPARE(service.requestCount(), 1);
     QVERIFY(!login.signInTransfer().isBusy());
+}
+
+void TestLogin::keyPendingAtTheClickIsCheckedAndSent_data()
+{
+    QTest::addColumn<bool>("inPassword"); // the key's box: the password's, or the name's
+    QTest::addColumn<QString>("key");     // a character, or empty for Backspace
+    QTest::addColumn<QString>("boxAfter");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("query"); // empty: nothing is sent, nothing remembered
+    QTest::newRow("a letter for the name")
+        << false << "x"
+        << "alicex" << Texts::MsgSignInRejected << QByteArray("do=login&uname=alicex&upass=s");
+    QTest::newRow("the password erased") << true << ""
+                                         << "" << Texts::MsgEnterPassword << QByteArray();
+}
+
+// A key typed just before the click still waits in the event queue when the click is handled:
+// it reaches its box first, and the checks, the remembered values and the request all see it.
+void TestLogin::keyPendingAtTheClickIsCheckedAndSent()
+{
+    QFETCH(bool, inPassword);
+    QFETCH(QString, key);
+    QFETCH(QString, boxAfter);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, query);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.setBody("no");
+    m_fixture.context.setServiceRoot(server.baseUrl());
+    MessageRecorder boxes(m_fixture.context);
+    Login &login = openLogin();
+    login.toggleRemember();
+    login.userNameBox()->setText(QStringLiteral("alice"));
+    login.passwordBox()->setText(QStringLiteral("s"));
+    QLineEdit *target = inPassword ? login.passwordBox() : login.userNameBox();
+    target->end(false);
+    postKey(target, key);
+    QSignalSpy ended(&login, &AccountWindow::requestEnded);
+
+    login.signInClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts().isEmpty(), 30000);
+
+    QCOMPARE(boxes.texts(), QStringList{message});
+    QCOMPARE(target->text(), boxAfter);
+    QCOMPARE(server.requestLines(),
+             query.isEmpty() ? QList<QByteArray>()
+                             : QList<QByteArray>{"GET /soft.asp?" + query + " HTTP/1.1"});
+    QCOMPARE(ended.size(), query.isEmpty() ? 0 : 1);
+    QCOMPARE(m_fixture.context.iniExists(), !query.isEmpty());
+    if (!query.isEmpty())
+        QCOMPARE(remembered().userName, login.userNameBox()->text());
 }
 
 void TestLogin::signUpAreaOpensRegUser()

@@ -48,6 +48,29 @@ QStringList boxTexts(const RegUser &form)
             form.contactBox()->text()};
 }
 
+enum class Box
+{
+    UserName,
+    Password,
+    Confirmation,
+    Contact,
+};
+
+QLineEdit *boxOf(const RegUser &form, Box box)
+{
+    switch (box) {
+    case Box::UserName:
+        return form.userNameBox();
+    case Box::Password:
+        return form.passwordBox();
+    case Box::Confirmation:
+        return form.confirmationBox();
+    case Box::Contact:
+        return form.contactBox();
+    }
+    return nullptr;
+}
+
 // How a request's wait ends.
 enum class Ending
 {
@@ -58,6 +81,7 @@ enum class Ending
 } // namespace
 
 Q_DECLARE_METATYPE(Ending)
+Q_DECLARE_METATYPE(Box)
 
 class TestRegUser : public QObject
 {
@@ -79,8 +103,8 @@ private slots:
     void demoServiceRefusals_data();
     void demoServiceRefusals();
     void failedTransferShowsUnreachable();
-    void keyPendingAtTheClickSendsWhatWasChecked_data();
-    void keyPendingAtTheClickSendsWhatWasChecked();
+    void keyPendingAtTheClickIsCheckedAndSent_data();
+    void keyPendingAtTheClickIsCheckedAndSent();
     void pointerShowsTheWaitForTheReply_data();
     void pointerShowsTheWaitForTheReply();
     void okFillsFreshLogin();
@@ -255,7 +279,7 @@ void TestRegUser::fieldChecks()
 
     QTest::mouseClick(form.signUpArea(), Qt::LeftButton);
 
-    QCOMPARE(boxes.texts(), QStringList{message});
+    QTRY_COMPARE(boxes.texts(), QStringList{message});
     QCOMPARE(boxes.shown().first().caption, Texts::AppTitle);
     QCOMPARE(focusDuringBox, form.confirmationBox());
     const QList<QLineEdit *> order{form.userNameBox(), form.passwordBox(), form.confirmationBox(),
@@ -389,23 +413,35 @@ void TestRegUser::failedTransferShowsUnreachable()
     QCOMPARE(boxTexts(form), (QStringList{"newuser", "secret1", "secret1", "12345"}));
 }
 
-void TestRegUser::keyPendingAtTheClickSendsWhatWasChecked_data()
+void TestRegUser::keyPendingAtTheClickIsCheckedAndSent_data()
 {
-    QTest::addColumn<int>("box"); // 0 name, 1 password, 2 confirmation, 3 contact
-    QTest::addColumn<int>("key");
+    QTest::addColumn<Box>("box");
+    QTest::addColumn<QString>("key"); // a character, or empty for Backspace
     QTest::addColumn<QString>("boxAfter");
-    // Each key would change what was checked, the second into what fails a check.
-    QTest::newRow("a digit for the contact") << 3 << int(Qt::Key_2) << "12";
-    QTest::newRow("the name erased below six") << 0 << int(Qt::Key_Backspace) << "abcde";
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("query"); // empty: nothing is sent
+    // Each key changes what is checked: the first passes and is sent, the others fail a check.
+    QTest::newRow("a digit for the contact")
+        << Box::Contact << "2"
+        << "12" << Texts::MsgSignUpRejected
+        << QByteArray("do=reg&uname=abcdef&upass=123456&uinfo=12");
+    QTest::newRow("the name erased below six")
+        << Box::UserName << ""
+        << "abcde" << Texts::MsgUserNameTooShort << QByteArray();
+    QTest::newRow("a digit for the password alone")
+        << Box::Password << "7"
+        << "1234567" << Texts::MsgPasswordsDiffer << QByteArray();
 }
 
 // A key typed just before the click still waits in the event queue when the click is handled:
-// it reaches its box, but the sign-up sends what its checks passed.
-void TestRegUser::keyPendingAtTheClickSendsWhatWasChecked()
+// it reaches its box first, and the checks and the request both see it.
+void TestRegUser::keyPendingAtTheClickIsCheckedAndSent()
 {
-    QFETCH(int, box);
-    QFETCH(int, key);
+    QFETCH(Box, box);
+    QFETCH(QString, key);
     QFETCH(QString, boxAfter);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, query);
     ScriptedHttpServer server;
     QVERIFY(server.listen());
     server.setBody("no");
@@ -413,17 +449,20 @@ void TestRegUser::keyPendingAtTheClickSendsWhatWasChecked()
     MessageRecorder boxes(m_fixture.context);
     RegUser &form = openRegUser();
     fill(form, "abcdef", "123456", "123456", "1");
-    QLineEdit *target = QList<QLineEdit *>{form.userNameBox(), form.passwordBox(),
-                                           form.confirmationBox(), form.contactBox()}
-                            .at(box);
+    QLineEdit *target = boxOf(form, box);
     target->end(false);
-    const QString text = key == Qt::Key_Backspace ? QString() : QString(QChar(key));
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-    QVERIFY(clickAndWaitForReply(form, [&] { form.signUpClicked(); }));
+    postKey(target, key);
+    QSignalSpy ended(&form, &AccountWindow::requestEnded);
+
+    form.signUpClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts().isEmpty(), 30000);
+
+    QCOMPARE(boxes.texts(), QStringList{message});
     QCOMPARE(target->text(), boxAfter);
     QCOMPARE(server.requestLines(),
-             QList<QByteArray>{"GET /soft.asp?do=reg&uname=abcdef&upass=123456&uinfo=1 HTTP/1.1"});
-    QCOMPARE(boxes.texts(), QStringList{Texts::MsgSignUpRejected});
+             query.isEmpty() ? QList<QByteArray>()
+                             : QList<QByteArray>{"GET /soft.asp?" + query + " HTTP/1.1"});
+    QCOMPARE(ended.size(), query.isEmpty() ? 0 : 1);
 }
 
 void TestRegUser::pointerShowsTheWaitForTheReply_data()

@@ -21,27 +21,6 @@
 #include <sys/stat.h>
 
 namespace kelvo::test {
-namespace {
-
-class FieldsWindow : public SignInWindow, public SignUpWindow
-{
-public:
-    FieldsWindow(AppContext &context, const QString &user, const QString &password)
-        : m_inet(context.network()), m_user(user), m_password(password)
-    {}
-    TransferControl &signInTransfer() override { return m_inet; }
-    TransferControl &signUpTransfer() override { return m_inet; }
-    QString userNameText() const override { return m_user; }
-    QString passwordText() const override { return m_password; }
-    QString contactText() const override { return QStringLiteral("13800000000"); }
-
-private:
-    TransferControl m_inet;
-    QString m_user;
-    QString m_password;
-};
-
-} // namespace
 
 MainForm *MainFrameFixture::loadShownFrame()
 {
@@ -66,10 +45,11 @@ bool MainFrameFixture::start()
 
 bool MainFrameFixture::signIn(const QString &user, const QString &password)
 {
-    FieldsWindow window(context, user, password);
-    if (user != User && runSignUp(context, window) != AccountReply::Ok)
+    TransferControl inet(context.network());
+    if (user != User && runSignUp(context, inet, {user, password, QStringLiteral("13800000000")}) !=
+                            AccountReply::Ok)
         return false;
-    if (runSignIn(context, window) != AccountReply::Ok)
+    if (runSignIn(context, inet, {user, password}) != AccountReply::Ok)
         return false;
     context.setSignedInUser(user);
     return true;
