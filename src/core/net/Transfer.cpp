@@ -78,6 +78,8 @@ const char *statusName(TransferStatus status)
         return "too large";
     case TransferStatus::Malformed:
         return "malformed";
+    case TransferStatus::CertificateRefused:
+        return "refused: certificate not trusted";
     }
     return "ended";
 }
@@ -234,7 +236,7 @@ void Transfer::exchangeDone(CURLcode code)
         return;
     case CurlExchange::Outcome::CertificateRefused:
         qCWarning(lcNet).noquote() << "certificate of" << place << "not trusted:" << reason;
-        finish(TransferStatus::Failed, true);
+        finish(TransferStatus::CertificateRefused);
         return;
     case CurlExchange::Outcome::TimedOut:
         qCWarning(lcNet).noquote()
@@ -332,7 +334,7 @@ void Transfer::proxyWantsCredentials(const CurlExchange &exchange)
                });
 }
 
-void Transfer::finish(TransferStatus status, bool certificateRefused)
+void Transfer::finish(TransferStatus status)
 {
     if (m_finished)
         return;
@@ -340,8 +342,7 @@ void Transfer::finish(TransferStatus status, bool certificateRefused)
     m_clock.stop();
     if (status != TransferStatus::Ok)
         qCDebug(lcNet).noquote() << "GET" << netlog::place(m_url) << statusName(status);
-    TransferResult result{status, status == TransferStatus::Ok ? m_body : QString(),
-                          certificateRefused};
+    TransferResult result{status, status == TransferStatus::Ok ? m_body : QString()};
     QMetaObject::invokeMethod(
         this,
         [this, result] {

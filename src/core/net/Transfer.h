@@ -51,7 +51,7 @@ private:
     void proxyWantsCredentials(const CurlExchange &exchange);
     std::optional<ProxyCredentials> credentialsFor(const QNetworkProxy &proxy) const;
     void dropExchange();
-    void finish(TransferStatus status, bool certificateRefused = false);
+    void finish(TransferStatus status);
 
     NetworkSession &m_session;
     QUrl m_url; // of this hop

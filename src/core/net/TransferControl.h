@@ -19,19 +19,19 @@ class Transfer;
 enum class TransferStatus
 {
     Ok,        // the whole body arrived (whatever the status code)
-    Failed,    // refused, unreachable, reset, a certificate not trusted, a refused redirect
+    Failed,    // refused, unreachable, reset, a refused redirect
     TimedOut,  // no complete answer within the time-out, counted from the request
     TooLarge,  // the body passed the size limit; the rest was not read
     Malformed, // an HTTP reply that cannot be read whole (broken framing or headers)
+    // The peer's certificate is not trusted for its name: from no authority of the system's
+    // store, expired, or another host's. Nothing was sent.
+    CertificateRefused,
 };
 
 struct KELVO_CORE_EXPORT TransferResult
 {
     TransferStatus status = TransferStatus::Failed;
     QString body; // decoded from code page 936; empty unless status is Ok
-    // Failed because the peer's certificate is not trusted for its name: from no authority of
-    // the system's store, expired, or another host's.
-    bool certificateRefused = false;
     bool ok() const { return status == TransferStatus::Ok; }
 };
 

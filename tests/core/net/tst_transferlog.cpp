@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(answered.body, QStringLiteral("ok"));
         QCOMPARE(refused.status, TransferStatus::Malformed);
         QCOMPARE(unreachable.status, TransferStatus::Failed);
-        QVERIFY(notTrusted.certificateRefused);
+        QCOMPARE(notTrusted.status, TransferStatus::CertificateRefused);
         QCOMPARE(leftHttps.status, TransferStatus::Failed);
         QCOMPARE(proxied.body, QStringLiteral("ok"));
         QCOMPARE(box.asked.size(), 1);
