@@ -7,13 +7,14 @@
 #include "CurlMulti.h"
 #include "ProxyCredentialsKeeper.h"
 
+#include <QFuture>
 #include <QList>
 #include <QNetworkProxy>
 #include <QThreadPool>
 #include <QUrl>
 
 #include <functional>
-#include <future>
+#include <memory>
 
 namespace kelvo {
 
@@ -39,7 +40,8 @@ public:
     // program's start does not wait for it. Once is enough; later calls do nothing.
     void prepare();
     // The multi handle, made on first use (after curl's loading, waited for here if it is
-    // still under way); null when libcurl could not be opened, which is logged once.
+    // still under way, done here if it never started); null when libcurl could not be opened,
+    // which is logged once.
     CurlMulti *multi();
     ProxyCredentialsKeeper &proxyCredentials() { return m_credentials; }
     void setProxyCredentialsProvider(std::unique_ptr<ProxyCredentialsProvider> provider)
@@ -58,13 +60,15 @@ public:
 
 private:
     CookieJar &m_jar;
-    std::future<std::unique_ptr<CurlLibrary>> m_loading;
+    // What may take its time runs here, off the event loop, one job after the other: curl's
+    // loading and the questions for proxies (a PAC file may be slow; the desktop's lookup need
+    // not be safe to ask twice at once).
+    QThreadPool m_workers;
+    QFuture<std::unique_ptr<CurlLibrary>> m_loading;
     std::unique_ptr<CurlLibrary> m_curl; // before the multi handle, and gone after it
     std::unique_ptr<CurlMulti> m_multi;
     ProxyCredentialsKeeper m_credentials;
     ProxyLookup m_lookup;
-    // A PAC file may take its time: the question waits here, not in the event loop.
-    QThreadPool m_lookups;
 };
 
 } // namespace kelvo
