@@ -32,13 +32,15 @@ public:
                              bool staysOpen = false)
         : m_record(record), m_answer(std::move(answer)), m_staysOpen(staysOpen)
     {}
-    void askForProxyCredentials(const QString &proxy, Answer answer) override
+    QFuture<std::optional<ProxyCredentials>> askForProxyCredentials(const QString &proxy) override
     {
         m_record.asked << proxy;
+        auto [question, answer] = openProxyCredentialsQuestion();
         if (m_staysOpen)
             m_record.unanswered << std::move(answer);
         else
             answer(m_answer);
+        return question;
     }
 
 private:

@@ -104,10 +104,12 @@ class OpenQuestions final : public ProxyCredentialsProvider
 {
 public:
     OpenQuestions(QStringList &asked, QList<Answer> &open) : m_asked(asked), m_open(open) {}
-    void askForProxyCredentials(const QString &proxy, Answer answer) override
+    QFuture<std::optional<ProxyCredentials>> askForProxyCredentials(const QString &proxy) override
     {
         m_asked << proxy;
+        auto [question, answer] = openProxyCredentialsQuestion();
         m_open << std::move(answer);
+        return question;
     }
 
 private:
@@ -139,12 +141,8 @@ void TestBrowserProxy::pagesThroughAnAskingProxy()
         test::ScriptedProxyCredentials::Record before;
         session.setProxyCredentialsProvider(
             std::make_unique<test::ScriptedProxyCredentials>(before, credentials(known)));
-        QObject receiver;
-        bool answered = false;
-        session.proxyCredentials().ask(
-            m_proxyName, Initiative::User, &receiver,
-            [&](const std::optional<ProxyCredentials> &) { answered = true; });
-        QTRY_VERIFY(answered);
+        const auto answer = session.proxyCredentials().ask(m_proxyName, Initiative::User);
+        QTRY_VERIFY(answer.isFinished());
     }
     QStringList asked;
     QList<ProxyCredentialsProvider::Answer> open;
@@ -214,10 +212,12 @@ public:
     AnswersByProxy(QStringList &asked, QHash<QString, ProxyCredentials> answers)
         : m_asked(asked), m_answers(std::move(answers))
     {}
-    void askForProxyCredentials(const QString &proxy, Answer answer) override
+    QFuture<std::optional<ProxyCredentials>> askForProxyCredentials(const QString &proxy) override
     {
         m_asked << proxy;
-        answer(m_answers.contains(proxy) ? std::optional(m_answers.value(proxy)) : std::nullopt);
+        return QtFuture::makeReadyFuture(m_answers.contains(proxy)
+                                             ? std::optional(m_answers.value(proxy))
+                                             : std::optional<ProxyCredentials>());
     }
 
 private:

@@ -65,19 +65,13 @@ void NetworkSession::setProxyLookup(ProxyLookup lookup)
     m_lookup = lookup ? std::move(lookup) : ProxyLookup(&desktopProxies);
 }
 
-void NetworkSession::findRoutes(const QUrl &url, QObject *context, RoutesFound done)
+QFuture<QList<QNetworkProxy>> NetworkSession::findRoutes(const QUrl &url)
 {
-    if (proxyroutes::isLoopback(url.host())) {
-        QMetaObject::invokeMethod(
-            context, [done] { done({QNetworkProxy(QNetworkProxy::NoProxy)}); },
-            Qt::QueuedConnection);
-        return;
-    }
-    QtConcurrent::run(&m_workers, [lookup = m_lookup, url] {
-        return proxyroutes::usable(lookup(url));
-    }).then(context, [done = std::move(done)](const QList<QNetworkProxy> &routes) {
-        done(routes);
-    });
+    if (proxyroutes::isLoopback(url.host()))
+        return QtFuture::makeReadyFuture(
+            QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::NoProxy)});
+    return QtConcurrent::run(&m_workers,
+                             [lookup = m_lookup, url] { return proxyroutes::usable(lookup(url)); });
 }
 
 } // namespace kelvo

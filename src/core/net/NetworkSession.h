@@ -28,7 +28,6 @@ class KELVO_CORE_EXPORT NetworkSession
 {
 public:
     using ProxyLookup = std::function<QList<QNetworkProxy>(const QUrl &)>;
-    using RoutesFound = std::function<void(const QList<QNetworkProxy> &)>;
 
     explicit NetworkSession(CookieJar &jar);
     ~NetworkSession();
@@ -54,9 +53,9 @@ public:
     // file) unless a test names its own. Called off the event loop's thread.
     void setProxyLookup(ProxyLookup lookup);
 
-    // The routes to try for an address, in turn, to done from the event loop and not at all
-    // once context is gone. This machine's own addresses go direct without asking anyone.
-    void findRoutes(const QUrl &url, QObject *context, RoutesFound done);
+    // The routes to try for an address, in turn, found off the event loop. This machine's own
+    // addresses go direct without asking anyone.
+    QFuture<QList<QNetworkProxy>> findRoutes(const QUrl &url);
 
 private:
     CookieJar &m_jar;

@@ -4,10 +4,12 @@
 
 #include "kelvo_core_export.h"
 
+#include <QFuture>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace kelvo {
 
@@ -31,13 +33,21 @@ enum class Initiative
 class KELVO_CORE_EXPORT ProxyCredentialsProvider
 {
 public:
+    // How a box gives its answer: once, with nothing when the user cancelled.
     using Answer = std::function<void(std::optional<ProxyCredentials>)>;
 
     // Out of line: the one vtable and type of this interface live in the library.
     virtual ~ProxyCredentialsProvider();
-    // proxy: "host:port" as the settings name it. Call answer once, now or later, with
+    // proxy: "host:port" as the settings name it. The answer comes later, or is there already;
     // nothing when the user cancelled.
-    virtual void askForProxyCredentials(const QString &proxy, Answer answer) = 0;
+    virtual QFuture<std::optional<ProxyCredentials>>
+    askForProxyCredentials(const QString &proxy) = 0;
 };
+
+// A question whose answer a box gives through a callback: the future finishes with the first
+// answer given. Dropped unanswered, the future is cancelled.
+KELVO_CORE_EXPORT
+    std::pair<QFuture<std::optional<ProxyCredentials>>, ProxyCredentialsProvider::Answer>
+    openProxyCredentialsQuestion();
 
 } // namespace kelvo

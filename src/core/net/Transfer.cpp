@@ -4,6 +4,7 @@
 
 #include "CookieJar.h"
 #include "Gbk.h"
+#include "Later.h"
 #include "NetLog.h"
 #include "NetworkSession.h"
 #include "ProxyRoutes.h"
@@ -86,14 +87,6 @@ const char *statusName(TransferStatus status)
 
 } // namespace
 
-// Marks the transfer's own code as running, for whoever wants to delete it meanwhile.
-struct Transfer::Inside
-{
-    explicit Inside(Transfer &t) : transfer(t) { ++transfer.m_depth; }
-    ~Inside() { --transfer.m_depth; }
-    Transfer &transfer;
-};
-
 Transfer::Transfer(NetworkSession &session, const QUrl &url, int timeoutMs, qint64 bodyLimit,
                    Initiative initiative)
     : m_session(session), m_url(url), m_timeoutMs(timeoutMs), m_bodyLimit(bodyLimit),
@@ -101,7 +94,6 @@ Transfer::Transfer(NetworkSession &session, const QUrl &url, int timeoutMs, qint
 {
     m_clock.setSingleShot(true);
     connect(&m_clock, &QTimer::timeout, this, [this] {
-        const Inside inside(*this);
         qCWarning(lcNet).noquote()
             << "no route to" << netlog::place(m_url) << "within" << m_timeoutMs << "ms";
         finish(TransferStatus::TimedOut);
@@ -144,7 +136,7 @@ void Transfer::beginHop(const QUrl &url)
 {
     m_url = url;
     m_clock.start(int(std::max<qint64>(0, m_deadline.remainingTime())));
-    m_session.findRoutes(url, this, [this](const QList<QNetworkProxy> &routes) {
+    whenReady(m_session.findRoutes(url), this, [this](const QList<QNetworkProxy> &routes) {
         if (!m_abandoned && !m_finished)
             routesFound(routes);
     });
@@ -152,7 +144,6 @@ void Transfer::beginHop(const QUrl &url)
 
 void Transfer::routesFound(const QList<QNetworkProxy> &routes)
 {
-    const Inside inside(*this);
     m_routes = routes;
     m_route = 0;
     tryRoute();
@@ -208,7 +199,6 @@ void Transfer::tryRoute()
 
 void Transfer::exchangeDone(CURLcode code)
 {
-    const Inside inside(*this);
     // curl has let go of the handle; it ends with this call.
     const std::unique_ptr<CurlExchange> exchange = std::move(m_exchange);
     const QNetworkProxy route = m_routes.at(m_route);
@@ -318,20 +308,19 @@ void Transfer::proxyWantsCredentials(const CurlExchange &exchange)
     }
     // The user is asked once per transfer; the answer counts for the rest of the run.
     m_askedForCredentials = true;
-    keeper.ask(name, m_initiative, this,
-               [this, name](const std::optional<ProxyCredentials> &answer) {
-                   const Inside inside(*this);
-                   if (m_abandoned || m_finished)
-                       return;
-                   if (!answer) {
-                       qCWarning(lcNet).noquote()
-                           << "the proxy" << name << "asks for credentials; none were given";
-                       finish(TransferStatus::Failed);
-                       return;
-                   }
-                   m_deadline.setRemainingTime(m_timeoutMs);
-                   tryRoute();
-               });
+    whenReady(keeper.ask(name, m_initiative), this,
+              [this, name](const std::optional<ProxyCredentials> &answer) {
+                  if (m_abandoned || m_finished)
+                      return;
+                  if (!answer) {
+                      qCWarning(lcNet).noquote()
+                          << "the proxy" << name << "asks for credentials; none were given";
+                      finish(TransferStatus::Failed);
+                      return;
+                  }
+                  m_deadline.setRemainingTime(m_timeoutMs);
+                  tryRoute();
+              });
 }
 
 void Transfer::finish(TransferStatus status)

@@ -66,7 +66,7 @@ public:
                                  Initiative initiative = Initiative::User);
     void cancel();
     // From a start until finished() has been emitted or the transfer abandoned.
-    bool isBusy() const { return m_transfer != nullptr || m_startPending; }
+    bool isBusy() const { return m_transfer != nullptr || m_pendingStart != nullptr; }
 
     int timeoutMs() const { return m_timeoutMs; }
 
@@ -74,15 +74,15 @@ signals:
     void finished(const kelvo::TransferResult &result);
 
 private:
+    class PendingStart;
     void transferDone(Transfer *transfer, const TransferResult &result);
-    void drop(Transfer *transfer);
+    void startPending(PendingStart *pending);
 
     NetworkSession &m_session;
     int m_timeoutMs;
     qint64 m_bodyLimit;
     Transfer *m_transfer = nullptr;
-    bool m_startPending = false;
-    quint64 m_starts = 0; // tells a pending start from the ones that replaced it
+    PendingStart *m_pendingStart = nullptr; // a child; deleting it ends its wait
 };
 
 } // namespace kelvo

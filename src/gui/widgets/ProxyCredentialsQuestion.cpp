@@ -14,14 +14,17 @@ ProxyCredentialsQuestion::ProxyCredentialsQuestion(AppContext &context) : m_cont
 
 ProxyCredentialsQuestion::~ProxyCredentialsQuestion() = default;
 
-void ProxyCredentialsQuestion::askForProxyCredentials(const QString &proxy, Answer answer)
+QFuture<std::optional<ProxyCredentials>>
+ProxyCredentialsQuestion::askForProxyCredentials(const QString &proxy)
 {
+    auto [question, answer] = openProxyCredentialsQuestion();
     QMetaObject::invokeMethod(
-        &m_turns,
+        this,
         [this, proxy, answer = std::move(answer)] {
             m_context.messages().proxyCredentials(QApplication::activeWindow(), proxy, answer);
         },
         Qt::QueuedConnection);
+    return question;
 }
 
 } // namespace kelvo

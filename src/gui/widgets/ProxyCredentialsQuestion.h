@@ -15,17 +15,17 @@ class AppContext;
 // the screen, or a test's answer) in front of the active window. It is put in a turn of the
 // event loop of its own, never from inside the transfer that met the proxy's question, and
 // not at all once this provider has gone.
-class KELVO_GUI_EXPORT ProxyCredentialsQuestion final : public ProxyCredentialsProvider
+class KELVO_GUI_EXPORT ProxyCredentialsQuestion final : public QObject,
+                                                        public ProxyCredentialsProvider
 {
 public:
     explicit ProxyCredentialsQuestion(AppContext &context);
     ~ProxyCredentialsQuestion() override;
 
-    void askForProxyCredentials(const QString &proxy, Answer answer) override;
+    QFuture<std::optional<ProxyCredentials>> askForProxyCredentials(const QString &proxy) override;
 
 private:
     AppContext &m_context;
-    QObject m_turns; // what the questions that wait for their turn belong to
 };
 
 } // namespace kelvo
