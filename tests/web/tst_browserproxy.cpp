@@ -100,11 +100,14 @@ void TestBrowserProxy::pagesThroughAnAskingProxy_data()
 }
 
 // The question stays on the screen until the test answers it, as a person would leave it.
-class OpenQuestions final : public ProxyCredentialsProvider
+class OpenQuestions final : public test::ProxyQuestionsOnly
 {
 public:
-    OpenQuestions(QStringList &asked, QList<Answer> &open) : m_asked(asked), m_open(open) {}
-    QFuture<std::optional<ProxyCredentials>> askForProxyCredentials(const QString &proxy) override
+    OpenQuestions(QStringList &asked, QList<ProxyCredentialsAnswer> &open)
+        : m_asked(asked), m_open(open)
+    {}
+    QFuture<std::optional<ProxyCredentials>> askForProxyCredentials(QWidget *,
+                                                                    const QString &proxy) override
     {
         m_asked << proxy;
         auto [question, answer] = openProxyCredentialsQuestion();
@@ -114,7 +117,7 @@ public:
 
 private:
     QStringList &m_asked;
-    QList<Answer> &m_open;
+    QList<ProxyCredentialsAnswer> &m_open;
 };
 
 void TestBrowserProxy::pagesThroughAnAskingProxy()
@@ -139,14 +142,15 @@ void TestBrowserProxy::pagesThroughAnAskingProxy()
     if (!known.isEmpty()) {
         // As a transfer's question would have left it.
         test::ScriptedProxyCredentials::Record before;
-        session.setProxyCredentialsProvider(
-            std::make_unique<test::ScriptedProxyCredentials>(before, credentials(known)));
+        test::ScriptedProxyCredentials transferQuestion(before, credentials(known));
+        session.setMessagePresenter(&transferQuestion);
         const auto answer = session.proxyCredentials().ask(m_proxyName, Initiative::User);
         QTRY_VERIFY(answer.isFinished());
     }
     QStringList asked;
-    QList<ProxyCredentialsProvider::Answer> open;
-    session.setProxyCredentialsProvider(std::make_unique<OpenQuestions>(asked, open));
+    QList<ProxyCredentialsAnswer> open;
+    OpenQuestions questions(asked, open);
+    session.setMessagePresenter(&questions);
 
     const int challengesBefore = m_proxy.challenges();
     {
@@ -206,13 +210,14 @@ void TestBrowserProxy::pagesThroughAnAskingProxy()
 }
 
 // Answers each proxy's question at once with the credentials the test gives that proxy.
-class AnswersByProxy final : public ProxyCredentialsProvider
+class AnswersByProxy final : public test::ProxyQuestionsOnly
 {
 public:
     AnswersByProxy(QStringList &asked, QHash<QString, ProxyCredentials> answers)
         : m_asked(asked), m_answers(std::move(answers))
     {}
-    QFuture<std::optional<ProxyCredentials>> askForProxyCredentials(const QString &proxy) override
+    QFuture<std::optional<ProxyCredentials>> askForProxyCredentials(QWidget *,
+                                                                    const QString &proxy) override
     {
         m_asked << proxy;
         return QtFuture::makeReadyFuture(m_answers.contains(proxy)
@@ -250,8 +255,9 @@ void TestBrowserProxy::cancelledQuestionIsNotPutAgainByItself()
             QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port)};
     });
     QStringList asked;
-    QList<ProxyCredentialsProvider::Answer> open;
-    session.setProxyCredentialsProvider(std::make_unique<OpenQuestions>(asked, open));
+    QList<ProxyCredentialsAnswer> open;
+    OpenQuestions questions(asked, open);
+    session.setMessagePresenter(&questions);
     {
         BrowserEngine engine(context);
         auto form = std::make_unique<MainForm>(context, engine);
@@ -333,9 +339,10 @@ void TestBrowserProxy::credentialsBelongToTheirProxy()
             QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port)};
     });
     QStringList asked;
-    session.setProxyCredentialsProvider(std::make_unique<AnswersByProxy>(
-        asked, QHash<QString, ProxyCredentials>{{otherName, otherCredentials},
-                                                {m_proxyName, {User, Password}}}));
+    AnswersByProxy answers(asked,
+                           QHash<QString, ProxyCredentials>{{otherName, otherCredentials},
+                                                            {m_proxyName, {User, Password}}});
+    session.setMessagePresenter(&answers);
     TransferControl transfer(session);
     const QString address = serviceRoot() + QStringLiteral("soft.asp?do=lasttime");
     QVERIFY(test::runTransfer(transfer, address).body.contains(QStringLiteral("served page")));
@@ -380,8 +387,9 @@ void TestBrowserProxy::noQuestionForAProxyThatServedWithoutCredentials()
             QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port)};
     });
     QStringList asked;
-    session.setProxyCredentialsProvider(std::make_unique<AnswersByProxy>(
-        asked, QHash<QString, ProxyCredentials>{{m_proxyName, {User, Password}}}));
+    AnswersByProxy answers(asked,
+                           QHash<QString, ProxyCredentials>{{m_proxyName, {User, Password}}});
+    session.setMessagePresenter(&answers);
     m_proxy.require(test::TestProxy::Asks::Nothing);
     TransferControl transfer(session);
     const QString address = serviceRoot() + QStringLiteral("soft.asp?do=lasttime");

@@ -43,10 +43,9 @@ public:
     // which is logged once.
     CurlMulti *multi();
     ProxyCredentialsKeeper &proxyCredentials() { return m_credentials; }
-    void setProxyCredentialsProvider(std::unique_ptr<ProxyCredentialsProvider> provider)
-    {
-        m_credentials.setProvider(std::move(provider));
-    }
+    // Who asks the user for a proxy's credentials (not owned): the context's presenter, or a
+    // test's.
+    void setMessagePresenter(MessagePresenter *presenter) { m_credentials.setPresenter(presenter); }
 
     // Where the proxies for an address come from: the desktop's settings
     // (QNetworkProxyFactory::systemProxyForQuery: the environment, GNOME's settings, a PAC

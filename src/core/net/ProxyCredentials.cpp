@@ -8,9 +8,7 @@
 
 namespace kelvo {
 
-ProxyCredentialsProvider::~ProxyCredentialsProvider() = default;
-
-std::pair<QFuture<std::optional<ProxyCredentials>>, ProxyCredentialsProvider::Answer>
+std::pair<QFuture<std::optional<ProxyCredentials>>, ProxyCredentialsAnswer>
 openProxyCredentialsQuestion()
 {
     auto promise = std::make_shared<QPromise<std::optional<ProxyCredentials>>>();

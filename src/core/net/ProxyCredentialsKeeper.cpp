@@ -3,7 +3,10 @@
 #include "ProxyCredentialsKeeper.h"
 
 #include "Later.h"
+#include "MessagePresenter.h"
 #include "NetLog.h"
+
+#include <QMetaObject>
 
 namespace kelvo {
 
@@ -11,11 +14,6 @@ ProxyCredentialsKeeper::ProxyCredentialsKeeper() = default;
 
 // Questions still open are cancelled with their promises: who waits hears nothing.
 ProxyCredentialsKeeper::~ProxyCredentialsKeeper() = default;
-
-void ProxyCredentialsKeeper::setProvider(std::unique_ptr<ProxyCredentialsProvider> provider)
-{
-    m_provider = std::move(provider);
-}
 
 std::optional<ProxyCredentials> ProxyCredentialsKeeper::known(const QString &proxy) const
 {
@@ -59,14 +57,21 @@ QFuture<std::optional<ProxyCredentials>> ProxyCredentialsKeeper::ask(const QStri
     known.question = std::make_shared<Question>();
     known.question->start();
     const QFuture<std::optional<ProxyCredentials>> answer = known.question->future();
-    if (!m_provider) {
-        answered(proxy, std::nullopt);
-        return answer;
-    }
-    whenReady(
-        m_provider->askForProxyCredentials(proxy), this,
-        [this, proxy](const std::optional<ProxyCredentials> &given) { answered(proxy, given); });
+    QMetaObject::invokeMethod(
+        this, [this, proxy] { put(proxy); }, Qt::QueuedConnection);
     return answer;
+}
+
+void ProxyCredentialsKeeper::put(const QString &proxy)
+{
+    if (!m_presenter) {
+        answered(proxy, std::nullopt);
+        return;
+    }
+    // In front of the active window: the question is the run's, not one window's.
+    whenReady(
+        m_presenter->askForProxyCredentials(nullptr, proxy), this,
+        [this, proxy](const std::optional<ProxyCredentials> &given) { answered(proxy, given); });
 }
 
 void ProxyCredentialsKeeper::answered(const QString &proxy,

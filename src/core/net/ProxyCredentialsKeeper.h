@@ -16,11 +16,14 @@
 
 namespace kelvo {
 
+class MessagePresenter;
+
 // What this run knows of each proxy ("host:port", so two proxies of one host are two): the
 // credentials the user gave it, kept in memory and never written anywhere; whether the user
 // cancelled its question; whether it has served requests without credentials. A question goes
-// to the provider once per proxy, however many transfers and pages wait for its answer, and
-// after 取消 only a request of the user's own puts it again.
+// to the presenter once per proxy, in a turn of the event loop of its own (never from inside
+// the transfer that met the proxy's question), however many transfers and pages wait for its
+// answer, and after 取消 only a request of the user's own puts it again.
 class KELVO_CORE_EXPORT ProxyCredentialsKeeper : public QObject
 {
     Q_OBJECT
@@ -28,7 +31,8 @@ public:
     ProxyCredentialsKeeper();
     ~ProxyCredentialsKeeper() override;
 
-    void setProvider(std::unique_ptr<ProxyCredentialsProvider> provider);
+    // Who asks the user (not owned); with none, a proxy that asks gets nothing.
+    void setPresenter(MessagePresenter *presenter) { m_presenter = presenter; }
 
     std::optional<ProxyCredentials> known(const QString &proxy) const;
     // The proxy refused them: the next request asks again.
@@ -67,9 +71,10 @@ private:
         bool servedWithoutCredentials = false;
         bool refusalLogged = false;
     };
+    void put(const QString &proxy);
     void answered(const QString &proxy, const std::optional<ProxyCredentials> &answer);
 
-    std::unique_ptr<ProxyCredentialsProvider> m_provider;
+    MessagePresenter *m_presenter = nullptr;
     QHash<QString, Proxy> m_proxies;
 };
 

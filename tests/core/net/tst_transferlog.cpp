@@ -46,10 +46,8 @@ private slots:
         QVERIFY2(certificates.make(), qPrintable(certificates.error()));
         certificates.install();
         CookieJar jar;
-        NetworkSession session(jar);
         test::ScriptedProxyCredentials::Record box;
-        session.setProxyCredentialsProvider(std::make_unique<test::ScriptedProxyCredentials>(
-            box, ProxyCredentials{"bob", "PR0XYPASS"}));
+        test::SessionAsking session(jar, box, ProxyCredentials{"bob", "PR0XYPASS"});
 
         ScriptedHttpServer service, malformed, untrusted, secure, plain;
         untrusted.setCertificate(certificates.selfSigned().certificate,

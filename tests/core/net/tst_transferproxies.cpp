@@ -63,15 +63,11 @@ class TestTransferProxies : public QObject
     };
 
     // A session of the test's own, so that the credentials kept for the run are its own.
-    static std::unique_ptr<NetworkSession> sessionAsking(CookieJar &jar,
-                                                         ScriptedProxyCredentials::Record &box,
-                                                         std::optional<ProxyCredentials> answer,
-                                                         bool staysOpen = false)
+    static std::unique_ptr<test::SessionAsking>
+    sessionAsking(CookieJar &jar, ScriptedProxyCredentials::Record &box,
+                  std::optional<ProxyCredentials> answer, bool staysOpen = false)
     {
-        auto session = std::make_unique<NetworkSession>(jar);
-        session->setProxyCredentialsProvider(
-            std::make_unique<ScriptedProxyCredentials>(box, std::move(answer), staysOpen));
-        return session;
+        return std::make_unique<test::SessionAsking>(jar, box, std::move(answer), staysOpen);
     }
 
 private slots:
