@@ -121,11 +121,11 @@ int main(int argc, char *argv[])
             QElapsedTimer t;
             t.start();
             const bool ok = kind.client();
-            const double a = t.nsecsElapsed() / 1e6;
+            const double a = static_cast<double>(t.nsecsElapsed()) / 1e6;
             body.clear();
             t.restart();
             curl_easy_perform(curl);
-            const double b = t.nsecsElapsed() / 1e6;
+            const double b = static_cast<double>(t.nsecsElapsed()) / 1e6;
             if (!ok || body != "ok") {
                 std::fprintf(stderr, "%s: a request failed during the run\n", kind.name);
                 return 1;

@@ -21,7 +21,11 @@ public:
     Converter(const Converter &) = delete;
     Converter &operator=(const Converter &) = delete;
 
-    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    bool valid() const
+    {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value, as its manual says
+        return m_cd != reinterpret_cast<iconv_t>(-1);
+    }
 
     enum class Stop
     {

@@ -5,18 +5,16 @@
 # does, all at once. A failing input is left in BUILD_DIR/tests/fuzz/artifacts/<target>/; once
 # its fault is fixed, keep it under tests/fuzz/regressions/<target>/ so every test run tries it.
 # Usage: scripts/fuzz.sh [SECONDS] [BUILD_DIR]      (defaults: 600, build-fuzz)
-# KELVO_BUILD_JOBS limits the build's parallel jobs (default: one per core).
+# KELVO_BUILD_JOBS (or CMAKE_BUILD_PARALLEL_LEVEL) limits the build's parallel jobs (default: one per core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 build=$(realpath -m "${2:-$root/build-fuzz}")
 targets=(fuzz_account_reply fuzz_address fuzz_ini_file fuzz_http_reply)
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DKELVO_FUZZ=ON -DKELVO_SANITIZE=OFF >/dev/null
-cmake --build "$build" -j"${KELVO_BUILD_JOBS:-$(nproc)}" --target "${targets[@]/%/_runner}"
+(cd "$root" && cmake --preset fuzz -B "$build" >/dev/null)
+cmake --build "$build" -j"${KELVO_BUILD_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}" \
+    --target "${targets[@]/%/_runner}"
 
 declare -A seeds=([fuzz_ini_file]="$root/tests/data/settings")
 pids=()

@@ -6,7 +6,7 @@
 // the highlight that hovering draws). Prints key=value lines for bench/run-all.
 #include "XWatch.h"
 
-#include <signal.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,8 +67,8 @@ int firstPaint(double timeout, char **command)
     double painted = 0, mapped = 0;
     const double deadline = start + timeout;
     // In short slices: a window that paints without a reported map is waited for only so long.
-    while (!(painted && mapped) && monotonicSeconds() < deadline &&
-           !(painted && monotonicSeconds() > painted + 2.0)) {
+    while (!(painted > 0 && mapped > 0) && monotonicSeconds() < deadline &&
+           !(painted > 0 && monotonicSeconds() > painted + 2.0)) {
         watch.run(
             std::min(deadline, monotonicSeconds() + 0.1),
             [&](const XWatch::Damage &d) {
@@ -316,7 +316,7 @@ int main(int argc, char **argv)
         int minWidth = 0, minHeight = 0;
         if (std::sscanf(argv[4], "%d,%d,%d,%d", &area.x, &area.y, &area.width, &area.height) != 4 ||
             std::sscanf(argv[6], "%dx%d", &minWidth, &minHeight) != 2 ||
-            (std::strcmp(argv[5], "changed") && std::strcmp(argv[5], "detailed")))
+            (std::strcmp(argv[5], "changed") != 0 && std::strcmp(argv[5], "detailed") != 0))
             return usage();
         return pagePaint(std::atoi(argv[2]), std::atof(argv[3]), area,
                          !std::strcmp(argv[5], "changed"), minWidth, minHeight);

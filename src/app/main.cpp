@@ -5,6 +5,7 @@
 #include "MainFrameLoader.h"
 #include "net/NetworkSession.h"
 #include "ProcessLimits.h"
+#include "service/BuildInfo.h"
 #include "service/ServiceRoot.h"
 #include "signin/Login.h"
 #include "signin/SignInFlow.h"
@@ -77,7 +78,7 @@ int main(int argc, char *argv[])
     installQtTranslations(app);
     openGL.applicationStarted();
     QApplication::setApplicationName(QStringLiteral("kelvo"));
-    QApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION));
+    QApplication::setApplicationVersion(ProgramVersion());
     context->setMessagePresenter(std::make_unique<ScreenMessages>());
 
     // Windows before the main frame's module, the module before the application.

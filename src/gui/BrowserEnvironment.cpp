@@ -58,7 +58,7 @@ QByteArray rendererOf(QOpenGLContext *context)
         return {};
     const auto *name =
         reinterpret_cast<const char *>(context->functions()->glGetString(GL_RENDERER));
-    const QByteArray renderer(name ? name : "");
+    QByteArray renderer(name ? name : "");
     context->doneCurrent();
     return renderer;
 }

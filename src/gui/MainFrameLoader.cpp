@@ -53,7 +53,7 @@ QString MainFrameLoader::defaultModulePath()
 {
     const QString dir = QCoreApplication::applicationDirPath();
     const QString name = QStringLiteral(KELVO_MAINFRAME_MODULE_NAME);
-    const QString beside = dir + QLatin1Char('/') + name;
+    QString beside = dir + QLatin1Char('/') + name;
     if (QFileInfo::exists(beside))
         return beside;
     return QFileInfo(dir + QStringLiteral("/" KELVO_MAINFRAME_MODULE_DIR "/") + name)

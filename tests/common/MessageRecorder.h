@@ -56,16 +56,19 @@ public:
     const QList<SaveDialogCall> &saveDialogs() const { return m_saveDialogs; }
 
     // Runs while the box is up, before it is answered.
-    void onBox(std::function<void(const MessageBoxCall &)> callback) { m_onBox = callback; }
+    void onBox(std::function<void(const MessageBoxCall &)> callback)
+    {
+        m_onBox = std::move(callback);
+    }
     // Answers questions: the text of the button pressed (empty: the default).
     void onQuestion(std::function<QString(const MessageBoxCall &)> answer)
     {
-        m_onQuestion = answer;
+        m_onQuestion = std::move(answer);
     }
     // Answers save dialogs: the path chosen (empty: cancelled, as without an answer).
     void onSaveDialog(std::function<QString(const SaveDialogCall &)> answer)
     {
-        m_onSaveDialog = answer;
+        m_onSaveDialog = std::move(answer);
     }
     // The proxies ("host:port") whose box asked for credentials, in order.
     const QStringList &proxyQuestions() const { return m_proxyQuestions; }
@@ -74,7 +77,7 @@ public:
     void
     onProxyCredentials(std::function<std::optional<ProxyCredentials>(const QString &proxy)> answer)
     {
-        m_onProxyCredentials = answer;
+        m_onProxyCredentials = std::move(answer);
     }
 
 private:

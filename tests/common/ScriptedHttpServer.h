@@ -69,7 +69,7 @@ public:
         m_cutPauseMs = pauseMs;
     }
 
-    int requestCount() const { return m_requestLines.size(); }
+    int requestCount() const { return static_cast<int>(m_requestLines.size()); }
     QList<QByteArray> requestLines() const { return m_requestLines; } // "GET /… HTTP/1.1"
     QList<QByteArray> requests() const { return m_requests; }         // each request's head
     qint64 bytesSent() const { return m_bytesSent; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AppContext.h"
+#include "service/BuildInfo.h"
 
 #include <QTemporaryDir>
 
@@ -22,7 +23,7 @@ private:
 class TestContext : private ProgramFolder, public AppContext
 {
 public:
-    explicit TestContext(const QString &serviceRoot = QStringLiteral(KELVO_SERVICE_BASE_URL));
+    explicit TestContext(const QString &serviceRoot = BuiltInServiceRoot());
 
     // A fresh program folder (and so no remembered file), for the next test function.
     void renewProgramFolder();

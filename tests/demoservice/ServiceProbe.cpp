@@ -54,7 +54,7 @@ HttpReply httpGet(const QString &url, const QByteArray &cookie, const QByteArray
 QByteArray sessionCookie(const HttpReply &reply)
 {
     for (const QByteArray &header : reply.setCookies) {
-        const QByteArray pair = header.split(';').value(0).trimmed();
+        QByteArray pair = header.split(';').value(0).trimmed();
         if (pair.startsWith("KELVOSESSION="))
             return pair;
     }

@@ -19,7 +19,9 @@ namespace {
 int modeOf(const QString &path)
 {
     struct stat status;
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : -1;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0
+               ? static_cast<int>(status.st_mode & 07777)
+               : -1;
 }
 
 // A second connection to the service's database, holding a read transaction: a write of the

@@ -27,7 +27,7 @@ QByteArray RedirectServer::locationFor(const QByteArray &requestLine) const
 {
     // "GET /path?query HTTP/1.1"
     const QList<QByteArray> parts = requestLine.split(' ');
-    const QByteArray asked = parts.size() >= 2 ? parts[1] : QByteArray("/");
+    QByteArray asked = parts.size() >= 2 ? parts[1] : QByteArray("/");
     switch (m_target) {
     case Target::SamePath:
         return asked;

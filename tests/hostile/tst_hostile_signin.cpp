@@ -12,6 +12,7 @@
 #include "net/Gbk.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
+#include "service/BuildInfo.h"
 #include "service/Texts.h"
 #include "signin/Login.h"
 #include "store/RememberedSignIn.h"
@@ -103,7 +104,7 @@ void TestHostileSignIn::init()
 void TestHostileSignIn::cleanup()
 {
     closeAllWindows();
-    m_fixture.context.setServiceRoot(QStringLiteral(KELVO_SERVICE_BASE_URL));
+    m_fixture.context.setServiceRoot(BuiltInServiceRoot());
 }
 
 Login &TestHostileSignIn::openRemembered()

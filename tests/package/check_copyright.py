@@ -37,7 +37,7 @@ for path in artwork + [p for p in tracked if p.startswith("docs/") and p.endswit
     found = parsed.find_files_paragraph(path)
     if found is None or found.license.synopsis != ARTWORK:
         failures.append(f"{path} is not under {ARTWORK}")
-for path in ["src/app/main.cpp", "src/gui/widgets/PictureForm.cpp", "packaging/Packaging.cmake"]:
+for path in ["src/app/main.cpp", "src/gui/widgets/PictureForm.cpp", "debian/rules"]:
     found = parsed.find_files_paragraph(path)
     if found is None or found.license.synopsis != "Apache-2.0":
         failures.append(f"{path} is not under Apache-2.0")

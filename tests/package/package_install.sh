@@ -2,25 +2,47 @@
 # SPDX-FileCopyrightText: 2026 Kelvo
 # SPDX-License-Identifier: Apache-2.0
 # Usage: package_install.sh BUILD_DIR SOURCE_DIR
+# Builds the Debian package from a copy of the checkout with debhelper, as
+# `dpkg-buildpackage -us -uc -b` does for anyone, and checks it; the packages are left in
+# BUILD_DIR/package/.
 set -euo pipefail
 build=$1
 source_dir=$2
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d /tmp/kelvo-package.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
-(cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >cpack.log 2>&1) ||
-    { cat "$scratch/cpack.log"; exit 1; }
-deb=$(ls "$scratch"/out/kelvo_*.deb)
-echo "package: $(basename "$deb")"
-
-# Both linters, always. lintian fails on any error and on any warning the package does not
-# override (each override in the package says why); desktop-file-validate on any error.
-for tool in lintian desktop-file-validate; do
+for tool in dpkg-buildpackage dh lintian desktop-file-validate hardening-check; do
     command -v "$tool" >/dev/null ||
-        { echo "$tool is missing: scripts/test-packages.txt installs it" >&2; exit 1; }
+        { echo "$tool is missing: scripts/setup.sh --tests installs it" >&2; exit 1; }
 done
-lintian --fail-on error,warning --display-info "$deb" ||
-    { echo "lintian rejects the package" >&2; exit 1; }
+
+# The checkout's own files, without build folders or what git ignores: dpkg-buildpackage writes
+# into the tree (debian/, obj-*/) and beside it.
+mkdir "$scratch/src"
+(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [[ -e "$file" ]] && printf '%s\0' "$file"; done |
+    xargs -0 cp -d --parents -t "$scratch/src")
+[[ -x "$scratch/src/debian/rules" ]] || { echo "no debian/rules in the copy of $source_dir" >&2; exit 1; }
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))}
+(cd "$scratch/src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b) \
+    >"$scratch/build.log" 2>&1 || { tail -n 60 "$scratch/build.log"; echo "dpkg-buildpackage failed" >&2; exit 1; }
+shopt -s nullglob
+debs=("$scratch"/kelvo_*.deb)
+dbgsyms=("$scratch"/kelvo-dbgsym_*.deb)
+changes=("$scratch"/kelvo_*.changes)
+shopt -u nullglob
+((${#debs[@]} == 1)) || { echo "dpkg-buildpackage made no kelvo package" >&2; exit 1; }
+((${#dbgsyms[@]} == 1)) || { echo "dpkg-buildpackage made no kelvo-dbgsym package" >&2; exit 1; }
+deb=${debs[0]}
+dbgsym=${dbgsyms[0]}
+echo "packages: $(basename "$deb") $(basename "$dbgsym")"
+mkdir -p "$build/package"
+cp "$deb" "$dbgsym" "${changes[@]}" "$build/package/"
+
+# lintian at its default level over both packages: it fails on any error and on any warning
+# the package does not override (each override in the package says why).
+lintian --fail-on error,warning --display-info "${changes[0]}" ||
+    { echo "lintian rejects the packages" >&2; exit 1; }
 echo "lintian: no error, no warning"
 
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -47,6 +69,22 @@ done
 module=$(grep -x '/usr/lib/\(.*/\)\?kelvo/kelvo-mainframe.so' "$scratch/files") ||
     { echo "not installed: the main frame module" >&2; exit 1; }
 echo "main frame module: $module"
+
+# Every shipped ELF file is hardened, and its debug symbols are in the -dbgsym package. Without
+# --nocfprotection every Debian 12 program fails (debian/rules says why).
+elf_files=("$root/usr/bin/kelvo" "$root"/usr/lib/*/kelvo/*.so)
+hardening-check --nocfprotection "${elf_files[@]}" ||
+    { echo "hardening-check fails on the packaged program or libraries" >&2; exit 1; }
+echo "hardening-check: ${#elf_files[@]} files hardened"
+dpkg-deb -c "$dbgsym" | awk '{print $NF}' >"$scratch/debug-files"
+for file in "${elf_files[@]}"; do
+    id=$(readelf -n "$file" | sed -n 's/.*Build ID: *//p')
+    [[ -n "$id" ]] || { echo "$file has no build ID" >&2; exit 1; }
+    grep -qx "./usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" "$scratch/debug-files" ||
+        { echo "kelvo-dbgsym holds no debug symbols for $file" >&2; exit 1; }
+    readelf -S "$file" | grep -q '\.debug_info' && { echo "$file is not stripped" >&2; exit 1; }
+done
+echo "kelvo-dbgsym: debug symbols of every shipped ELF file"
 if readelf -d "$root/usr/bin/kelvo" | grep -i 'NEEDED.*webengine'; then
     echo "the installed program links Qt WebEngine" >&2
     exit 1
@@ -67,7 +105,12 @@ top=$(zcat "$root/usr/share/doc/kelvo/changelog.Debian.gz" | head -n 1)
 
 version=$("$root/usr/bin/kelvo" --version)
 echo "installed program says: $version"
-[[ "$version" == "kelvo "* ]]
+# The program, its package and its manual page name one version.
+upstream=$(dpkg-deb -f "$deb" Version | sed 's/-[^-]*$//')
+[[ "$version" == "kelvo $upstream" ]] ||
+    { echo "the package is $upstream, the program says \"$version\": add a changelog entry" >&2; exit 1; }
+zcat "$root/usr/share/man/man1/kelvo.1.gz" | head -n 1 | grep -qF "\"kelvo $upstream\"" ||
+    { echo "the manual page's .TH line does not name kelvo $upstream" >&2; exit 1; }
 # Installed under /usr/bin, which a user cannot write: the remembered file moves to the user's
 # configuration folder. As root, ask as an unprivileged user.
 run_as=()

@@ -347,7 +347,7 @@ void TestBrowserProxy::credentialsBelongToTheirProxy()
     const QString address = serviceRoot() + QStringLiteral("soft.asp?do=lasttime");
     QVERIFY(test::runTransfer(transfer, address).body.contains(QStringLiteral("served page")));
     QCOMPARE(asked, QStringList{otherName});
-    const int headsBefore = m_proxy.heads().size();
+    const qsizetype headsBefore = m_proxy.heads().size();
     {
         BrowserEngine engine(context);
         auto view = std::make_unique<BrowserView>(engine, engine.profile().profile());
@@ -396,7 +396,7 @@ void TestBrowserProxy::noQuestionForAProxyThatServedWithoutCredentials()
     const bool served = test::runTransfer(transfer, address).ok();
     m_proxy.require(test::TestProxy::Asks::Basic, User, Password);
     QVERIFY(served);
-    const int headsBefore = m_proxy.heads().size();
+    const qsizetype headsBefore = m_proxy.heads().size();
     {
         BrowserEngine engine(context);
         auto view = std::make_unique<BrowserView>(engine, engine.profile().profile());

@@ -36,7 +36,7 @@ bool isOwnFolder(const QByteArray &path)
 
 QByteArray homeFolder()
 {
-    const QByteArray home = qgetenv("HOME");
+    QByteArray home = qgetenv("HOME");
     if (home.startsWith('/'))
         return home;
     const struct passwd *user = ::getpwuid(::geteuid());
@@ -55,7 +55,7 @@ QByteArray fallbackFolder()
             return {};
         state = home + "/.local/state";
     }
-    const QByteArray path = state + "/kelvo";
+    QByteArray path = state + "/kelvo";
     for (qsizetype slash = path.indexOf('/', 1); slash != -1; slash = path.indexOf('/', slash + 1))
         ::mkdir(path.left(slash).constData(), 0700);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)

@@ -95,7 +95,7 @@ bool CookieJar::setCookiesFromUrl(const QList<QNetworkCookie> &cookies, const QU
 
 QList<QNetworkCookie> CookieJar::cookiesForUrl(const QUrl &url) const
 {
-    const QList<QNetworkCookie> cookies = QNetworkCookieJar::cookiesForUrl(url);
+    QList<QNetworkCookie> cookies = QNetworkCookieJar::cookiesForUrl(url);
     const qint64 now = nowMs();
     quint64 request = 0; // the cookies of one request share one use
     for (const QNetworkCookie &cookie : cookies) {
@@ -130,7 +130,8 @@ void CookieJar::insertFromBrowser(const QNetworkCookie &cookie)
     const auto use = m_uses.constFind(id);
     if (use != m_uses.cend() && use->value == cookie.value()) {
         // The browser's copy of what the jar holds: its use stays as it was.
-        const Use kept = use.value();
+        // A copy: inserting the cookie may change m_uses, and with it what use points to.
+        const Use kept = use.value(); // NOLINT(performance-unnecessary-copy-initialization)
         QNetworkCookieJar::insertCookie(cookie);
         m_uses.insert(id, kept);
         return;

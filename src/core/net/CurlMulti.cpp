@@ -50,7 +50,7 @@ CurlMulti::~CurlMulti()
 
 void CurlMulti::add(CURL *easy, Done done)
 {
-    m_done.insert(easy, std::move(done));
+    m_done.emplace(easy, std::move(done));
     // curl asks for a time-out of zero here; the first step runs from the event loop.
     m_api.multiAddHandle(m_multi, easy);
 }

@@ -56,7 +56,7 @@ QFuture<std::optional<ProxyCredentials>> ProxyCredentialsKeeper::ask(const QStri
     known.answered = Answered::Asking;
     known.question = std::make_shared<Question>();
     known.question->start();
-    const QFuture<std::optional<ProxyCredentials>> answer = known.question->future();
+    QFuture<std::optional<ProxyCredentials>> answer = known.question->future();
     QMetaObject::invokeMethod(
         this, [this, proxy] { put(proxy); }, Qt::QueuedConnection);
     return answer;

@@ -52,7 +52,7 @@ QUrl redirectTarget(const HeaderValidator &head, const QUrl &from)
     const QList<QByteArray> location = head.values("Location");
     if (location.size() != 1)
         return {};
-    const QUrl target = from.resolved(QUrl::fromEncoded(location.constFirst(), QUrl::StrictMode));
+    QUrl target = from.resolved(QUrl::fromEncoded(location.constFirst(), QUrl::StrictMode));
     if (!isWebAddress(target) ||
         (from.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https")))
         return QUrl(QStringLiteral("invalid:"));

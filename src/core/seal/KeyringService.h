@@ -9,10 +9,12 @@
 #include <memory>
 
 // libsecret's types, without its headers in ours.
-typedef struct _GDBusConnection GDBusConnection;
-typedef struct _SecretPrompt SecretPrompt;
-typedef struct _SecretService SecretService;
-typedef unsigned long GType;
+// NOLINTBEGIN(bugprone-reserved-identifier): the struct tags are GLib's and libsecret's own.
+using GDBusConnection = struct _GDBusConnection;
+using SecretPrompt = struct _SecretPrompt;
+using SecretService = struct _SecretService;
+// NOLINTEND(bugprone-reserved-identifier)
+using GType = unsigned long;
 
 namespace kelvo::keyringservice {
 

@@ -93,6 +93,7 @@ bool obtainKey(unsigned char *out)
     if (!temporary.isEmpty()) {
         const QByteArray target = QFile::encodeName(file);
         // link() never replaces: of two copies starting at once, the first key stays.
+        // NOLINTNEXTLINE(bugprone-branch-clone): a link, or a rename where links are refused
         if (::link(temporary.constData(), target.constData()) == 0) {
             std::memcpy(out, fresh, KeyBytes);
             ok = true;

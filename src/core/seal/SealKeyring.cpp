@@ -56,7 +56,7 @@ constexpr char ContentType[] = "text/plain";
 
 QString messageOf(GError *error)
 {
-    const QString text = error ? QString::fromUtf8(error->message) : QString();
+    QString text = error ? QString::fromUtf8(error->message) : QString();
     g_clear_error(&error);
     return text;
 }

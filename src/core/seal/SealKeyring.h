@@ -10,9 +10,11 @@
 
 #include <memory>
 
-typedef struct _GAsyncResult GAsyncResult;
-typedef struct _GCancellable GCancellable;
-typedef struct _GObject GObject;
+// NOLINTBEGIN(bugprone-reserved-identifier): the struct tags are GLib's own.
+using GAsyncResult = struct _GAsyncResult;
+using GCancellable = struct _GCancellable;
+using GObject = struct _GObject;
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace kelvo {
 

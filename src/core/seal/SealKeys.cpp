@@ -11,6 +11,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace kelvo {
@@ -210,11 +211,10 @@ private:
     // The window of the latest waiter that named one.
     QString promptWindow() const
     {
-        for (auto it = m_waiters.rbegin(); it != m_waiters.rend(); ++it) {
-            if (!it->promptWindow.isEmpty())
-                return it->promptWindow;
-        }
-        return {};
+        const auto named =
+            std::find_if(m_waiters.rbegin(), m_waiters.rend(),
+                         [](const Waiter &waiter) { return !waiter.promptWindow.isEmpty(); });
+        return named == m_waiters.rend() ? QString() : named->promptWindow;
     }
 
     std::vector<Waiter> m_waiters;

@@ -59,7 +59,7 @@ QString SealedPasswordWith(SealKeys &keys, SealKeySource source, const QString &
 
 QString SealedPassword(SealKeys &keys, const QString &password)
 {
-    const QString sealed = SealedPasswordWith(keys, SealKeySource::Keyring, password);
+    QString sealed = SealedPasswordWith(keys, SealKeySource::Keyring, password);
     if (!sealed.isEmpty())
         return sealed;
     return SealedPasswordWith(keys, SealKeySource::KeyFile, password);

@@ -55,7 +55,7 @@ QString RequestStampAt(const QDateTime &moment, const QLocale &locale)
 {
     const QDate date = moment.date();
     const QTime time = moment.time();
-    const QString day = locale.toString(date, QLocale::ShortFormat);
+    QString day = locale.toString(date, QLocale::ShortFormat);
     if (time.hour() == 0 && time.minute() == 0 && time.second() == 0)
         return day;
     const QTime whole(time.hour(), time.minute(), time.second());

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ServiceRoot.h"
 
+#include "BuildInfo.h"
 #include "Texts.h"
 
 #include <QCommandLineParser>
@@ -82,7 +83,7 @@ StartupOptions ParseStartupOptions(const QStringList &arguments, const QString &
                        "                  then [Service] BaseUrl= in %2,\n"
                        "                  then --service-url (the later wins)\n"
                        "  remembered sign-in  %3")
-            .arg(QStringLiteral(KELVO_SERVICE_BASE_URL), confPath, rememberedFile));
+            .arg(BuiltInServiceRoot(), confPath, rememberedFile));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption urlOption(QStringLiteral("service-url"),
@@ -104,11 +105,11 @@ StartupOptions ParseStartupOptions(const QStringList &arguments, const QString &
     }
     if (parser.isSet(versionOption)) {
         options.action = StartupOptions::Action::ExitSuccess;
-        options.output = QStringLiteral("kelvo %1\n").arg(QStringLiteral(KELVO_VERSION));
+        options.output = QStringLiteral("kelvo %1\n").arg(ProgramVersion());
         return options;
     }
 
-    QString root = QStringLiteral(KELVO_SERVICE_BASE_URL);
+    QString root = BuiltInServiceRoot();
     QString origin = QStringLiteral("the build default");
     QString originChinese = Texts::RootFromBuild;
     if (QFileInfo::exists(confPath)) {

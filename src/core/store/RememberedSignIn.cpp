@@ -55,7 +55,7 @@ bool writeText(QByteArray &content, const QByteArray &key, const QString &value)
 
 QString RememberedSignInFile(const AppContext &context)
 {
-    const QString dir = context.programDir();
+    const QString &dir = context.programDir();
     const QFileInfo info(dir);
     if (!dir.isEmpty() && info.isDir() && info.isWritable())
         return QDir(dir).filePath(QStringLiteral("myini.ini"));

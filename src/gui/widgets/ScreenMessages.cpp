@@ -123,8 +123,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!m_window || !holds(watched))
+        if (!m_window)
             return false;
+        // The event's type first: every object's events pass here, some sent to objects whose
+        // type UBSan cannot see (Qt Quick's items in the browser), and only input is looked at.
         switch (event->type()) {
         case QEvent::Close:
             // The window's, not one of its widgets'.
@@ -152,7 +154,7 @@ protected:
         case QEvent::TabletPress:
         case QEvent::TabletMove:
         case QEvent::TabletRelease:
-            return true;
+            return holds(watched);
         default:
             return false;
         }
@@ -164,8 +166,10 @@ private:
     {
         if (object == m_window || object == m_window->windowHandle())
             return true;
-        const auto *widget = qobject_cast<QWidget *>(object);
-        return widget && widget->window() == m_window;
+        // The flag, not qobject_cast: no virtual call on an object that may be half built.
+        if (!object->isWidgetType())
+            return false;
+        return static_cast<QWidget *>(object)->window() == m_window;
     }
 
     QDialog &m_box;

@@ -287,7 +287,7 @@ PageDialogAnswer BrowserPage::pageDialog(PageDialogKind kind, const QString &tex
 {
     if (!m_dialogs.mayShow())
         return {kind == PageDialogKind::Alert, {}};
-    const PageDialogAnswer answer =
+    PageDialogAnswer answer =
         m_engine.context().messages().pageDialog(dialogParent(), kind, text, defaultText);
     m_dialogs.answered();
     return answer;

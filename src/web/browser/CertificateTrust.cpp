@@ -129,7 +129,7 @@ QString judge(const QList<QSslCertificate> &chain, const QString &host)
     for (qsizetype i = 1; i < chain.size(); ++i) {
         if (auto certificate = toX509(chain.at(i));
             certificate && sk_X509_push(others.get(), certificate.get()) > 0)
-            certificate.release();
+            static_cast<void>(certificate.release()); // the stack owns it now
     }
     const auto store = systemStore();
     std::unique_ptr<X509_STORE_CTX, ContextFree> context(X509_STORE_CTX_new());
@@ -155,7 +155,7 @@ void keepBrowserTrustToTheStore()
 
 QString storeRefusal(const QList<QSslCertificate> &chain, const QString &host)
 {
-    const QString refusal = judge(chain, host);
+    QString refusal = judge(chain, host);
     // Nothing of this judgement stays behind for the transfers' curl, which shares the queue.
     ERR_clear_error();
     return refusal;

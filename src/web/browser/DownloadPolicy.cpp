@@ -27,7 +27,7 @@ bool isHidden(QChar::Category category)
 }
 
 // Shortens the name to its byte limit, keeping a short extension.
-QString fitted(QString name)
+QString fitted(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();

@@ -81,14 +81,16 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_edit)
         return QFrame::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
     switch (event->type()) {
-    case QEvent::ShortcutOverride:
+    case QEvent::ShortcutOverride: {
         // Esc belongs to the bar while its words have the focus, whatever else binds it.
+        const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)
             event->accept();
         break;
-    case QEvent::KeyPress:
+    }
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
             dismiss();
             return true;
@@ -98,6 +100,7 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         break;
+    }
     default:
         break;
     }

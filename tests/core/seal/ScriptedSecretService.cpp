@@ -295,10 +295,10 @@ void ScriptedSecretService::session(const QDBusMessage &message)
     reply(message, {});
 }
 
-QString ScriptedSecretService::makePrompt(std::function<QVariant()> action)
+QString ScriptedSecretService::makePrompt(const std::function<QVariant()> &action)
 {
-    const QString path = PromptPrefix + QString::number(++m_counter);
-    m_prompts.insert(path, std::move(action));
+    QString path = PromptPrefix + QString::number(++m_counter);
+    m_prompts.insert(path, action);
     return path;
 }
 
@@ -355,7 +355,7 @@ QString ScriptedSecretService::storeItem(const Item &item)
             return it.key();
         }
     }
-    const QString path = CollectionPath + QLatin1Char('/') + QString::number(++m_counter);
+    QString path = CollectionPath + QLatin1Char('/') + QString::number(++m_counter);
     m_items.insert(path, item);
     return path;
 }

@@ -86,7 +86,7 @@ private:
     void reply(const QDBusMessage &message, const QVariantList &arguments);
     void fail(const QDBusMessage &message, const QString &name, const QString &text);
     // A prompt that does `action` once answered; its path.
-    QString makePrompt(std::function<QVariant()> action);
+    QString makePrompt(const std::function<QVariant()> &action);
     void complete(const QString &prompt, bool dismissed, const QVariant &result);
     void answerLater(const QString &prompt);
 

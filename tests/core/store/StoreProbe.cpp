@@ -5,6 +5,7 @@
 //   kelvo-store-probe DIR read [TIMES]                  prints Uname, Upass, RemUser in hex
 //   kelvo-store-probe DIR write UNAME UPASS REMUSER [TIMES]
 #include "AppContext.h"
+#include "service/BuildInfo.h"
 #include "store/RememberedSignIn.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ int main(int argc, char *argv[])
         return 2;
     // The same folders as the test that started it.
     QStandardPaths::setTestModeEnabled(true);
-    AppContext context(QStringLiteral(KELVO_SERVICE_BASE_URL), args.at(1));
+    AppContext context(BuiltInServiceRoot(), args.at(1));
     if (args.at(2) == QLatin1String("read")) {
         const int times = args.value(3, QStringLiteral("1")).toInt();
         for (int i = 0; i < times; ++i) {

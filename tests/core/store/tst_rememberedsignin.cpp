@@ -4,6 +4,7 @@
 
 #include "AppContext.h"
 #include "net/Gbk.h"
+#include "service/BuildInfo.h"
 #include "SettingsTestSupport.h"
 #include "TestEnvironment.h"
 
@@ -71,7 +72,7 @@ void TestRememberedSignIn::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_context = std::make_unique<AppContext>(QStringLiteral(KELVO_SERVICE_BASE_URL), m_dir->path());
+    m_context = std::make_unique<AppContext>(BuiltInServiceRoot(), m_dir->path());
 }
 
 void TestRememberedSignIn::cleanup()

@@ -176,7 +176,7 @@ double edgeWidth(const QImage &image, const QRect &r)
             run = 0;
         }
     }
-    return edges ? double(between) / edges : -1;
+    return edges ? static_cast<double>(between) / static_cast<double>(edges) : -1;
 }
 
 // The words painted in `text` (logical pixels) have edges on the screen hardly wider than in the
@@ -338,7 +338,7 @@ void TestSignInShots::regUserWindow()
         verifyGreyBox(image, box);
     }
     // Red hints right of the first three boxes and the red note under the fourth.
-    auto redIn = [&picture](const QRect &r) {
+    auto redIn = [&picture = picture](const QRect &r) {
         int red = 0;
         for (int x = r.left(); x <= r.right(); ++x)
             for (int y = r.top(); y <= r.bottom(); ++y) {

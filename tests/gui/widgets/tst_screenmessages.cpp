@@ -263,7 +263,7 @@ private slots:
 private:
     // Asks for a proxy's credentials and waits for the box to come up on the screen.
     ProxyCredentialsBox *askForCredentials(QWidget *parent, const QString &proxy,
-                                           std::shared_ptr<QList<Credentials>> answers);
+                                           const std::shared_ptr<QList<Credentials>> &answers);
 
     ScreenMessages m_messages;
     QWidget m_window;
@@ -589,7 +589,7 @@ void TestScreenMessages::saveDialogAnswers()
 
 ProxyCredentialsBox *
 TestScreenMessages::askForCredentials(QWidget *parent, const QString &proxy,
-                                      std::shared_ptr<QList<Credentials>> answers)
+                                      const std::shared_ptr<QList<Credentials>> &answers)
 {
     whenReady(m_messages.askForProxyCredentials(parent, proxy), this,
               [answers](const Credentials &given) { answers->append(given); });

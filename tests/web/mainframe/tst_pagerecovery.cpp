@@ -285,8 +285,8 @@ void TestPageRecovery::backoffWithoutHeartbeat()
                         ++tries[v];
                 });
     }
-    for (int v = 0; v < 2; ++v)
-        QTRY_VERIFY_WITH_TIMEOUT(showsNotice(views[v], Texts::MsgUnreachable), 10000);
+    for (BrowserView *view : views)
+        QTRY_VERIFY_WITH_TIMEOUT(showsNotice(view, Texts::MsgUnreachable), 10000);
     QTRY_VERIFY(contentNotices.size() == 1 && stripNotices.size() == 1);
     const int firstTries[] = {tries[0], tries[1]};
 
