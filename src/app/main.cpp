@@ -11,7 +11,6 @@
 #include "signin/SignInFlow.h"
 #include "store/RememberedSignIn.h"
 #include "widgets/FirstPaint.h"
-#include "widgets/ProxyCredentialsQuestion.h"
 #include "widgets/QtTranslations.h"
 #include "widgets/ScreenMessages.h"
 
@@ -81,9 +80,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("kelvo"));
     QApplication::setApplicationVersion(ProgramVersion());
     context->setMessagePresenter(std::make_unique<ScreenMessages>());
-    // A proxy that asks for credentials gets them from the user, once for the run.
-    context->network().setProxyCredentialsProvider(
-        std::make_unique<ProxyCredentialsQuestion>(*context));
 
     // Windows before the main frame's module, the module before the application.
     MainFrameLoader mainFrame(*context, MainFrameLoader::defaultModulePath());

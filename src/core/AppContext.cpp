@@ -32,7 +32,9 @@ AppContext::AppContext(const QString &serviceRoot, const QString &programDir)
       m_network(std::make_unique<NetworkSession>(*m_cookieJar)),
       m_messages(std::make_unique<NoMessages>()), m_sealKeys(std::make_unique<SealKeys>()),
       m_lock(std::make_unique<SingleInstanceLock>())
-{}
+{
+    m_network->setMessagePresenter(m_messages.get());
+}
 
 AppContext::~AppContext() = default;
 
@@ -49,6 +51,7 @@ MessagePresenter &AppContext::messages() const
 void AppContext::setMessagePresenter(std::unique_ptr<MessagePresenter> presenter)
 {
     m_messages = presenter ? std::move(presenter) : std::make_unique<NoMessages>();
+    m_network->setMessagePresenter(m_messages.get());
 }
 
 } // namespace kelvo

@@ -5,6 +5,7 @@
 #include "net/ProxyCredentials.h"
 #include "service/Texts.h"
 
+#include <QFuture>
 #include <QString>
 
 class QWidget;
@@ -55,16 +56,15 @@ public:
     // path chosen, or empty when the user cancelled.
     virtual QString savePath(QWidget *parent, const QString &folder, const QString &fileName) = 0;
     // A proxy ("host:port") asks for a user name and password: a box that does not wait for
-    // them. answer runs once, now or later, with nothing when the user cancelled. Unless a
-    // presenter shows one, nobody is asked and the answer is nothing.
-    // NOLINTBEGIN(performance-unnecessary-value-param): a presenter keeps it past the call
-    virtual void proxyCredentials(QWidget *parent, const QString &proxy,
-                                  ProxyCredentialsProvider::Answer answer)
-    // NOLINTEND(performance-unnecessary-value-param)
+    // them, in front of parent (null: the active window). The answer comes later, nothing when
+    // the user cancelled. Unless a presenter shows one, nobody is asked and the answer is
+    // nothing.
+    virtual QFuture<std::optional<ProxyCredentials>> askForProxyCredentials(QWidget *parent,
+                                                                            const QString &proxy)
     {
         (void)parent;
         (void)proxy;
-        answer(std::nullopt);
+        return QtFuture::makeReadyFuture(std::optional<ProxyCredentials>());
     }
     // A box that a page's script asks for, under a caption of its own (Texts::PageDialogCaption)
     // with OK and Cancel; the page's text is shown as plain text, never read as markup. Escape

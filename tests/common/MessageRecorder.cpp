@@ -33,10 +33,10 @@ public:
     {
         return m_recorder.choosePath({folder, fileName});
     }
-    void proxyCredentials(QWidget *, const QString &proxy,
-                          ProxyCredentialsProvider::Answer answer) override
+    QFuture<std::optional<ProxyCredentials>> askForProxyCredentials(QWidget *,
+                                                                    const QString &proxy) override
     {
-        answer(m_recorder.giveCredentials(proxy));
+        return QtFuture::makeReadyFuture(m_recorder.giveCredentials(proxy));
     }
     PageDialogAnswer pageDialog(QWidget *, PageDialogKind kind, const QString &text,
                                 const QString &defaultText) override

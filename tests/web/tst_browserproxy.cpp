@@ -121,19 +121,24 @@ void TestBrowserProxy::pagesThroughAnAskingProxy_data()
 }
 
 // The question stays on the screen until the test answers it, as a person would leave it.
-class OpenQuestions final : public ProxyCredentialsProvider
+class OpenQuestions final : public test::ProxyQuestionsOnly
 {
 public:
-    OpenQuestions(QStringList &asked, QList<Answer> &open) : m_asked(asked), m_open(open) {}
-    void askForProxyCredentials(const QString &proxy, Answer answer) override
+    OpenQuestions(QStringList &asked, QList<ProxyCredentialsAnswer> &open)
+        : m_asked(asked), m_open(open)
+    {}
+    QFuture<std::optional<ProxyCredentials>> askForProxyCredentials(QWidget *,
+                                                                    const QString &proxy) override
     {
         m_asked << proxy;
+        auto [question, answer] = openProxyCredentialsQuestion();
         m_open << std::move(answer);
+        return question;
     }
 
 private:
     QStringList &m_asked;
-    QList<Answer> &m_open;
+    QList<ProxyCredentialsAnswer> &m_open;
 };
 
 void TestBrowserProxy::pagesThroughAnAskingProxy()
@@ -162,18 +167,15 @@ void TestBrowserProxy::pagesThroughAnAskingProxy()
     if (known != Given::Nothing) {
         // As a transfer's question would have left it.
         test::ScriptedProxyCredentials::Record before;
-        session.setProxyCredentialsProvider(
-            std::make_unique<test::ScriptedProxyCredentials>(before, credentials(known)));
-        QObject receiver;
-        bool answered = false;
-        session.proxyCredentials().ask(
-            m_proxyName, Initiative::User, &receiver,
-            [&](const std::optional<ProxyCredentials> &) { answered = true; });
-        QTRY_VERIFY(answered);
+        test::ScriptedProxyCredentials transferQuestion(before, credentials(known));
+        session.setMessagePresenter(&transferQuestion);
+        const auto answer = session.proxyCredentials().ask(m_proxyName, Initiative::User);
+        QTRY_VERIFY(answer.isFinished());
     }
     QStringList asked;
-    QList<ProxyCredentialsProvider::Answer> open;
-    session.setProxyCredentialsProvider(std::make_unique<OpenQuestions>(asked, open));
+    QList<ProxyCredentialsAnswer> open;
+    OpenQuestions questions(asked, open);
+    session.setMessagePresenter(&questions);
 
     const int challengesBefore = m_proxy.challenges();
     {
@@ -233,16 +235,19 @@ void TestBrowserProxy::pagesThroughAnAskingProxy()
 }
 
 // Answers each proxy's question at once with the credentials the test gives that proxy.
-class AnswersByProxy final : public ProxyCredentialsProvider
+class AnswersByProxy final : public test::ProxyQuestionsOnly
 {
 public:
     AnswersByProxy(QStringList &asked, QHash<QString, ProxyCredentials> answers)
         : m_asked(asked), m_answers(std::move(answers))
     {}
-    void askForProxyCredentials(const QString &proxy, Answer answer) override
+    QFuture<std::optional<ProxyCredentials>> askForProxyCredentials(QWidget *,
+                                                                    const QString &proxy) override
     {
         m_asked << proxy;
-        answer(m_answers.contains(proxy) ? std::optional(m_answers.value(proxy)) : std::nullopt);
+        return QtFuture::makeReadyFuture(m_answers.contains(proxy)
+                                             ? std::optional(m_answers.value(proxy))
+                                             : std::optional<ProxyCredentials>());
     }
 
 private:
@@ -275,8 +280,9 @@ void TestBrowserProxy::cancelledQuestionIsNotPutAgainByItself()
             QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port)};
     });
     QStringList asked;
-    QList<ProxyCredentialsProvider::Answer> open;
-    session.setProxyCredentialsProvider(std::make_unique<OpenQuestions>(asked, open));
+    QList<ProxyCredentialsAnswer> open;
+    OpenQuestions questions(asked, open);
+    session.setMessagePresenter(&questions);
     {
         BrowserEngine engine(context);
         auto form = std::make_unique<MainForm>(context, engine);
@@ -358,9 +364,10 @@ void TestBrowserProxy::credentialsBelongToTheirProxy()
             QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port)};
     });
     QStringList asked;
-    session.setProxyCredentialsProvider(std::make_unique<AnswersByProxy>(
-        asked, QHash<QString, ProxyCredentials>{{otherName, otherCredentials},
-                                                {m_proxyName, {User, Password}}}));
+    AnswersByProxy answers(asked,
+                           QHash<QString, ProxyCredentials>{{otherName, otherCredentials},
+                                                            {m_proxyName, {User, Password}}});
+    session.setMessagePresenter(&answers);
     TransferControl transfer(session);
     const QString address = serviceRoot() + QStringLiteral("soft.asp?do=lasttime");
     QVERIFY(test::runTransfer(transfer, address).body.contains(QStringLiteral("served page")));
@@ -405,8 +412,9 @@ void TestBrowserProxy::noQuestionForAProxyThatServedWithoutCredentials()
             QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port)};
     });
     QStringList asked;
-    session.setProxyCredentialsProvider(std::make_unique<AnswersByProxy>(
-        asked, QHash<QString, ProxyCredentials>{{m_proxyName, {User, Password}}}));
+    AnswersByProxy answers(asked,
+                           QHash<QString, ProxyCredentials>{{m_proxyName, {User, Password}}});
+    session.setMessagePresenter(&answers);
     m_proxy.require(test::TestProxy::Asks::Nothing);
     TransferControl transfer(session);
     const QString address = serviceRoot() + QStringLiteral("soft.asp?do=lasttime");

@@ -264,7 +264,8 @@ void TestBrowserTrust::oneRuleForTransfersAndPages()
     test::LogCapture log;
     TransferControl transfer(context.network());
     const TransferResult result = test::runTransfer(transfer, address);
-    QVERIFY2(result.certificateRefused == !trusted, qPrintable(log.all()));
+    QVERIFY2(result.status == (trusted ? TransferStatus::Ok : TransferStatus::CertificateRefused),
+             qPrintable(log.all()));
     QCOMPARE(result.ok(), trusted);
     QCOMPARE(result.body.contains(QStringLiteral("served page")), trusted);
     {

@@ -58,10 +58,10 @@ void setTrust(const CurlApi &api, CURL *curl, const QString &file, const QString
     }
     const char *fileOrNone = caFile.isEmpty() ? nullptr : caFile.constData();
     const char *pathOrNone = caPath.isEmpty() ? nullptr : caPath.constData();
-    api.easySetopt(curl, CURLOPT_CAINFO, fileOrNone);
-    api.easySetopt(curl, CURLOPT_CAPATH, pathOrNone);
-    api.easySetopt(curl, CURLOPT_PROXY_CAINFO, fileOrNone);
-    api.easySetopt(curl, CURLOPT_PROXY_CAPATH, pathOrNone);
+    api.setString<CURLOPT_CAINFO>(curl, fileOrNone);
+    api.setString<CURLOPT_CAPATH>(curl, pathOrNone);
+    api.setString<CURLOPT_PROXY_CAINFO>(curl, fileOrNone);
+    api.setString<CURLOPT_PROXY_CAPATH>(curl, pathOrNone);
 }
 
 // The calls of libssl that the certificate rule needs, from the libssl that libcurl brought in:
@@ -124,60 +124,60 @@ CurlExchange::CurlExchange(const CurlApi &api, const ExchangeRequest &request)
     m_headers = m_api.slistAppend(m_headers, "Proxy-Connection:");
 
     CURL *c = m_curl;
-    m_api.easySetopt(c, CURLOPT_PRIVATE, this);
-    m_api.easySetopt(c, CURLOPT_URL, plain.toEncoded().constData());
-    m_api.easySetopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    m_api.easySetopt(c, CURLOPT_HTTPGET, 1L);
-    m_api.easySetopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    m_api.easySetopt(c, CURLOPT_PATH_AS_IS, 1L);
-    m_api.easySetopt(c, CURLOPT_HTTPHEADER, m_headers);
-    m_api.easySetopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    m_api.easySetopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    m_api.easySetopt(c, CURLOPT_NOSIGNAL, 1L);
-    m_api.easySetopt(c, CURLOPT_FORBID_REUSE, 1L);
-    m_api.easySetopt(c, CURLOPT_FRESH_CONNECT, 1L);
-    m_api.easySetopt(c, CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, request.timeoutMs)));
-    m_api.easySetopt(c, CURLOPT_ERRORBUFFER, m_error);
-    m_api.easySetopt(c, CURLOPT_HEADERFUNCTION, &CurlExchange::onHeader);
-    m_api.easySetopt(c, CURLOPT_HEADERDATA, this);
-    m_api.easySetopt(c, CURLOPT_WRITEFUNCTION, &CurlExchange::onBody);
-    m_api.easySetopt(c, CURLOPT_WRITEDATA, this);
+    m_api.setPointer<CURLOPT_PRIVATE>(c, this);
+    m_api.setString<CURLOPT_URL>(c, plain.toEncoded().constData());
+    m_api.setString<CURLOPT_PROTOCOLS_STR>(c, "http,https");
+    m_api.setLong<CURLOPT_HTTPGET>(c, 1L);
+    m_api.setLong<CURLOPT_HTTP_VERSION>(c, long(CURL_HTTP_VERSION_1_1));
+    m_api.setLong<CURLOPT_PATH_AS_IS>(c, 1L);
+    m_api.setList<CURLOPT_HTTPHEADER>(c, m_headers);
+    m_api.setLong<CURLOPT_HTTP_CONTENT_DECODING>(c, 0L);
+    m_api.setLong<CURLOPT_FOLLOWLOCATION>(c, 0L);
+    m_api.setLong<CURLOPT_NOSIGNAL>(c, 1L);
+    m_api.setLong<CURLOPT_FORBID_REUSE>(c, 1L);
+    m_api.setLong<CURLOPT_FRESH_CONNECT>(c, 1L);
+    m_api.setLong<CURLOPT_TIMEOUT_MS>(c, long(std::max<qint64>(1, request.timeoutMs)));
+    m_api.setErrorBuffer(c, m_error);
+    m_api.setCallback<CURLOPT_HEADERFUNCTION>(c, &CurlExchange::onHeader);
+    m_api.setPointer<CURLOPT_HEADERDATA>(c, this);
+    m_api.setCallback<CURLOPT_WRITEFUNCTION>(c, &CurlExchange::onBody);
+    m_api.setPointer<CURLOPT_WRITEDATA>(c, this);
     setTrust(m_api, c, request.caFile, request.caDirs);
     // curl checks the name itself, and takes one found only in the CN; OpenSSL, given the
     // rule, refuses that during the handshake, before anything is sent. A libcurl whose TLS is
     // not OpenSSL's cannot take the rule: such a handle speaks plain HTTP only.
     m_host = plain.host();
-    if (m_api.easySetopt(c, CURLOPT_SSL_CTX_FUNCTION, &CurlExchange::onTlsContext) != CURLE_OK ||
-        m_api.easySetopt(c, CURLOPT_SSL_CTX_DATA, this) != CURLE_OK) {
+    if (m_api.setCallback<CURLOPT_SSL_CTX_FUNCTION>(c, &CurlExchange::onTlsContext) != CURLE_OK ||
+        m_api.setPointer<CURLOPT_SSL_CTX_DATA>(c, this) != CURLE_OK) {
         m_ruleUnset = plain.scheme() == QLatin1String("https");
-        m_api.easySetopt(c, CURLOPT_PROTOCOLS_STR, "http");
+        m_api.setString<CURLOPT_PROTOCOLS_STR>(c, "http");
     }
     // A plain reply is held in its socket until its head is in (ReplyHold); a refused one ends
     // the transfer at once.
     if (plain.scheme() == QLatin1String("http")) {
-        m_api.easySetopt(c, CURLOPT_SOCKOPTFUNCTION, &CurlExchange::onSocketMade);
-        m_api.easySetopt(c, CURLOPT_SOCKOPTDATA, this);
-        m_api.easySetopt(c, CURLOPT_PREREQFUNCTION, &CurlExchange::onRequest);
-        m_api.easySetopt(c, CURLOPT_PREREQDATA, this);
-        m_api.easySetopt(c, CURLOPT_XFERINFOFUNCTION, &CurlExchange::onProgress);
-        m_api.easySetopt(c, CURLOPT_XFERINFODATA, this);
-        m_api.easySetopt(c, CURLOPT_NOPROGRESS, 0L);
+        m_api.setCallback<CURLOPT_SOCKOPTFUNCTION>(c, &CurlExchange::onSocketMade);
+        m_api.setPointer<CURLOPT_SOCKOPTDATA>(c, this);
+        m_api.setCallback<CURLOPT_PREREQFUNCTION>(c, &CurlExchange::onRequest);
+        m_api.setPointer<CURLOPT_PREREQDATA>(c, this);
+        m_api.setCallback<CURLOPT_XFERINFOFUNCTION>(c, &CurlExchange::onProgress);
+        m_api.setPointer<CURLOPT_XFERINFODATA>(c, this);
+        m_api.setLong<CURLOPT_NOPROGRESS>(c, 0L);
     }
 
     // The route is ours alone: curl reads no proxy variables of its own.
     const QByteArray proxy = curlProxy(request.proxy);
     m_proxied = !proxy.isEmpty();
     m_tunnelled = m_proxied && proxyroutes::tunnels(request.proxy, plain);
-    m_api.easySetopt(c, CURLOPT_PROXY, proxy.constData());
-    m_api.easySetopt(c, CURLOPT_NOPROXY, "");
-    m_api.easySetopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    m_api.setString<CURLOPT_PROXY>(c, proxy.constData());
+    m_api.setString<CURLOPT_NOPROXY>(c, "");
+    m_api.setLong<CURLOPT_SUPPRESS_CONNECT_HEADERS>(c, 1L);
     m_sentCredentials = m_proxied && request.proxyCredentials;
     if (m_sentCredentials) {
-        m_api.easySetopt(c, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
-        m_api.easySetopt(c, CURLOPT_PROXYUSERNAME,
-                         request.proxyCredentials->user.toUtf8().constData());
-        m_api.easySetopt(c, CURLOPT_PROXYPASSWORD,
-                         request.proxyCredentials->password.toUtf8().constData());
+        m_api.setLong<CURLOPT_PROXYAUTH>(c, long(CURLAUTH_ANY));
+        m_api.setString<CURLOPT_PROXYUSERNAME>(c,
+                                               request.proxyCredentials->user.toUtf8().constData());
+        m_api.setString<CURLOPT_PROXYPASSWORD>(
+            c, request.proxyCredentials->password.toUtf8().constData());
     }
 }
 
@@ -286,7 +286,7 @@ CurlExchange::Outcome CurlExchange::classify(CURLcode code)
                                           : QString::fromUtf8(m_api.easyStrerror(code));
     long connectCode = 0;
     if (m_proxied)
-        m_api.easyGetinfo(m_curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+        m_api.infoLong<CURLINFO_HTTP_CONNECTCODE>(m_curl, &connectCode);
     if (connectCode == 407 || proxyAsksForCredentials()) {
         m_reason = QStringLiteral("the proxy asks for credentials");
         return Outcome::ProxyAuthRequired;

@@ -33,10 +33,10 @@ struct CurlMulti::Watch
 CurlMulti::CurlMulti(const CurlApi &api, QObject *parent)
     : QObject(parent), m_api(api), m_multi(m_api.multiInit())
 {
-    m_api.multiSetopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
-    m_api.multiSetopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    m_api.multiSetopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
-    m_api.multiSetopt(m_multi, CURLMOPT_TIMERDATA, this);
+    m_api.setMultiCallback<CURLMOPT_SOCKETFUNCTION>(m_multi, &CurlMulti::onSocket);
+    m_api.setMultiPointer<CURLMOPT_SOCKETDATA>(m_multi, this);
+    m_api.setMultiCallback<CURLMOPT_TIMERFUNCTION>(m_multi, &CurlMulti::onTimer);
+    m_api.setMultiPointer<CURLMOPT_TIMERDATA>(m_multi, this);
 }
 
 CurlMulti::~CurlMulti()

@@ -5,9 +5,8 @@
 #include "NetLog.h"
 #include "ProxyRoutes.h"
 
-#include <QFuture>
 #include <QNetworkProxyFactory>
-#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace kelvo {
 namespace {
@@ -22,25 +21,22 @@ QList<QNetworkProxy> desktopProxies(const QUrl &url)
 
 NetworkSession::NetworkSession(CookieJar &jar) : m_jar(jar), m_lookup(&desktopProxies)
 {
-    // One question at a time: the desktop's lookup need not be safe to ask twice at once.
-    m_lookups.setMaxThreadCount(1);
+    m_workers.setMaxThreadCount(1);
 }
 
 NetworkSession::~NetworkSession()
 {
-    m_lookups.clear();
-    m_lookups.waitForDone();
+    m_workers.clear();
+    m_workers.waitForDone();
     m_multi.reset();
-    if (m_loading.valid())
-        m_loading.wait();
     m_curl.reset();
 }
 
 void NetworkSession::prepare()
 {
-    if (m_curl || m_loading.valid())
+    if (m_curl || m_loading.isValid())
         return;
-    m_loading = std::async(std::launch::async, [] { return std::make_unique<CurlLibrary>(); });
+    m_loading = QtConcurrent::run(&m_workers, [] { return std::make_unique<CurlLibrary>(); });
 }
 
 CurlMulti *NetworkSession::multi()
@@ -48,8 +44,13 @@ CurlMulti *NetworkSession::multi()
     if (m_multi)
         return m_multi.get();
     if (!m_curl) {
-        prepare();
-        m_curl = m_loading.get();
+        // Not behind a question for proxies that may be slow: unprepared, curl is opened here.
+        if (m_loading.isValid()) {
+            m_loading.waitForFinished();
+            m_curl = m_loading.takeResult();
+        } else {
+            m_curl = std::make_unique<CurlLibrary>();
+        }
         if (!m_curl->api())
             qCWarning(lcNet).noquote()
                 << "libcurl could not be opened, no request can go out:" << m_curl->error();
@@ -64,23 +65,13 @@ void NetworkSession::setProxyLookup(ProxyLookup lookup)
     m_lookup = lookup ? std::move(lookup) : ProxyLookup(&desktopProxies);
 }
 
-void NetworkSession::findRoutes(const QUrl &url, QObject *context, RoutesFound done)
+QFuture<QList<QNetworkProxy>> NetworkSession::findRoutes(const QUrl &url)
 {
-    if (proxyroutes::isLoopback(url.host())) {
-        QMetaObject::invokeMethod(
-            context, [done = std::move(done)] { done({QNetworkProxy(QNetworkProxy::NoProxy)}); },
-            Qt::QueuedConnection);
-        return;
-    }
-    auto promise = std::make_shared<QPromise<QList<QNetworkProxy>>>();
-    QFuture<QList<QNetworkProxy>> future = promise->future();
-    promise->start();
-    m_lookups.start([promise, lookup = m_lookup, url] {
-        promise->addResult(proxyroutes::usable(lookup(url)));
-        promise->finish();
-    });
-    future.then(context,
-                [done = std::move(done)](const QList<QNetworkProxy> &routes) { done(routes); });
+    if (proxyroutes::isLoopback(url.host()))
+        return QtFuture::makeReadyFuture(
+            QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::NoProxy)});
+    return QtConcurrent::run(&m_workers,
+                             [lookup = m_lookup, url] { return proxyroutes::usable(lookup(url)); });
 }
 
 } // namespace kelvo

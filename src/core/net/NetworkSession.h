@@ -7,13 +7,14 @@
 #include "CurlMulti.h"
 #include "ProxyCredentialsKeeper.h"
 
+#include <QFuture>
 #include <QList>
 #include <QNetworkProxy>
 #include <QThreadPool>
 #include <QUrl>
 
 #include <functional>
-#include <future>
+#include <memory>
 
 namespace kelvo {
 
@@ -27,7 +28,6 @@ class KELVO_CORE_EXPORT NetworkSession
 {
 public:
     using ProxyLookup = std::function<QList<QNetworkProxy>(const QUrl &)>;
-    using RoutesFound = std::function<void(const QList<QNetworkProxy> &)>;
 
     explicit NetworkSession(CookieJar &jar);
     ~NetworkSession();
@@ -39,32 +39,34 @@ public:
     // program's start does not wait for it. Once is enough; later calls do nothing.
     void prepare();
     // The multi handle, made on first use (after curl's loading, waited for here if it is
-    // still under way); null when libcurl could not be opened, which is logged once.
+    // still under way, done here if it never started); null when libcurl could not be opened,
+    // which is logged once.
     CurlMulti *multi();
     ProxyCredentialsKeeper &proxyCredentials() { return m_credentials; }
-    void setProxyCredentialsProvider(std::unique_ptr<ProxyCredentialsProvider> provider)
-    {
-        m_credentials.setProvider(std::move(provider));
-    }
+    // Who asks the user for a proxy's credentials (not owned): the context's presenter, or a
+    // test's.
+    void setMessagePresenter(MessagePresenter *presenter) { m_credentials.setPresenter(presenter); }
 
     // Where the proxies for an address come from: the desktop's settings
     // (QNetworkProxyFactory::systemProxyForQuery: the environment, GNOME's settings, a PAC
     // file) unless a test names its own. Called off the event loop's thread.
     void setProxyLookup(ProxyLookup lookup);
 
-    // The routes to try for an address, in turn, to done from the event loop and not at all
-    // once context is gone. This machine's own addresses go direct without asking anyone.
-    void findRoutes(const QUrl &url, QObject *context, RoutesFound done);
+    // The routes to try for an address, in turn, found off the event loop. This machine's own
+    // addresses go direct without asking anyone.
+    QFuture<QList<QNetworkProxy>> findRoutes(const QUrl &url);
 
 private:
     CookieJar &m_jar;
-    std::future<std::unique_ptr<CurlLibrary>> m_loading;
+    // What may take its time runs here, off the event loop, one job after the other: curl's
+    // loading and the questions for proxies (a PAC file may be slow; the desktop's lookup need
+    // not be safe to ask twice at once).
+    QThreadPool m_workers;
+    QFuture<std::unique_ptr<CurlLibrary>> m_loading;
     std::unique_ptr<CurlLibrary> m_curl; // before the multi handle, and gone after it
     std::unique_ptr<CurlMulti> m_multi;
     ProxyCredentialsKeeper m_credentials;
     ProxyLookup m_lookup;
-    // A PAC file may take its time: the question waits here, not in the event loop.
-    QThreadPool m_lookups;
 };
 
 } // namespace kelvo

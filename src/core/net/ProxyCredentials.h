@@ -4,10 +4,12 @@
 
 #include "kelvo_core_export.h"
 
+#include <QFuture>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace kelvo {
 
@@ -26,18 +28,14 @@ enum class Initiative
     Automatic,
 };
 
-// Asks the user for a proxy's user name and password: a box of the windows', or a test's.
-// Held by the network session; with none, a proxy that asks gets nothing.
-class KELVO_CORE_EXPORT ProxyCredentialsProvider
-{
-public:
-    using Answer = std::function<void(std::optional<ProxyCredentials>)>;
+// How a box gives its answer to a proxy's question: once, with nothing when the user
+// cancelled.
+using ProxyCredentialsAnswer = std::function<void(std::optional<ProxyCredentials>)>;
 
-    // Out of line: the one vtable and type of this interface live in the library.
-    virtual ~ProxyCredentialsProvider();
-    // proxy: "host:port" as the settings name it. Call answer once, now or later, with
-    // nothing when the user cancelled.
-    virtual void askForProxyCredentials(const QString &proxy, Answer answer) = 0;
-};
+// A question whose answer a box gives through a callback: the future finishes with the first
+// answer given. Dropped unanswered, the future is cancelled.
+KELVO_CORE_EXPORT
+std::pair<QFuture<std::optional<ProxyCredentials>>, ProxyCredentialsAnswer>
+openProxyCredentialsQuestion();
 
 } // namespace kelvo

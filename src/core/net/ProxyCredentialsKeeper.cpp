@@ -2,25 +2,18 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ProxyCredentialsKeeper.h"
 
+#include "Later.h"
+#include "MessagePresenter.h"
 #include "NetLog.h"
 
 #include <QMetaObject>
 
 namespace kelvo {
 
-ProxyCredentialsKeeper::ProxyCredentialsKeeper()
-    : m_self(std::make_shared<ProxyCredentialsKeeper *>(this))
-{}
+ProxyCredentialsKeeper::ProxyCredentialsKeeper() = default;
 
-ProxyCredentialsKeeper::~ProxyCredentialsKeeper()
-{
-    *m_self = nullptr;
-}
-
-void ProxyCredentialsKeeper::setProvider(std::unique_ptr<ProxyCredentialsProvider> provider)
-{
-    m_provider = std::move(provider);
-}
+// Questions still open are cancelled with their promises: who waits hears nothing.
+ProxyCredentialsKeeper::~ProxyCredentialsKeeper() = default;
 
 std::optional<ProxyCredentials> ProxyCredentialsKeeper::known(const QString &proxy) const
 {
@@ -39,46 +32,46 @@ void ProxyCredentialsKeeper::forget(const QString &proxy)
     }
 }
 
-void ProxyCredentialsKeeper::reply(QObject *context, ProxyCredentialsProvider::Answer done,
-                                   const std::optional<ProxyCredentials> &answer)
-{
-    QMetaObject::invokeMethod(
-        context, [done = std::move(done), answer] { done(answer); }, Qt::QueuedConnection);
-}
-
-void ProxyCredentialsKeeper::ask(const QString &proxy, Initiative initiative, QObject *context,
-                                 ProxyCredentialsProvider::Answer done)
+QFuture<std::optional<ProxyCredentials>> ProxyCredentialsKeeper::ask(const QString &proxy,
+                                                                     Initiative initiative)
 {
     Proxy &known = m_proxies[proxy];
-    if (known.answered == Answered::Given) {
+    switch (known.answered) {
+    case Answered::Given:
         // Another request's question was answered meanwhile.
-        reply(context, std::move(done), known.credentials);
-        return;
-    }
-    if (known.answered == Answered::Cancelled) {
+        return QtFuture::makeReadyFuture(std::optional<ProxyCredentials>(known.credentials));
+    case Answered::Asking:
+        return known.question->future(); // the question is already on screen
+    case Answered::Cancelled:
         if (initiative == Initiative::Automatic) {
             qCDebug(lcNet).noquote() << "the proxy" << proxy
                                      << "is not asked about again: the user cancelled its "
                                         "question, and this request is not the user's";
-            reply(context, std::move(done), std::nullopt);
-            return;
+            return QtFuture::makeReadyFuture(std::optional<ProxyCredentials>());
         }
-        known.answered = Answered::Not; // the user asks for it
+        break; // the user asks for it
+    case Answered::Not:
+        break;
     }
-    known.waiting.append({context, std::move(done)});
-    if (known.waiting.size() > 1)
-        return; // the question is already on screen
-    if (!m_provider) {
+    known.answered = Answered::Asking;
+    known.question = std::make_shared<Question>();
+    known.question->start();
+    QFuture<std::optional<ProxyCredentials>> answer = known.question->future();
+    QMetaObject::invokeMethod(
+        this, [this, proxy] { put(proxy); }, Qt::QueuedConnection);
+    return answer;
+}
+
+void ProxyCredentialsKeeper::put(const QString &proxy)
+{
+    if (!m_presenter) {
         answered(proxy, std::nullopt);
         return;
     }
-    const std::weak_ptr<ProxyCredentialsKeeper *> self = m_self;
-    m_provider->askForProxyCredentials(
-        proxy, [self, proxy](const std::optional<ProxyCredentials> &answer) {
-            const auto keeper = self.lock();
-            if (keeper && *keeper)
-                (*keeper)->answered(proxy, answer);
-        });
+    // In front of the active window: the question is the run's, not one window's.
+    whenReady(
+        m_presenter->askForProxyCredentials(nullptr, proxy), this,
+        [this, proxy](const std::optional<ProxyCredentials> &given) { answered(proxy, given); });
 }
 
 void ProxyCredentialsKeeper::answered(const QString &proxy,
@@ -91,10 +84,9 @@ void ProxyCredentialsKeeper::answered(const QString &proxy,
         qCWarning(lcNet).noquote()
             << "the question of the proxy" << proxy
             << "was cancelled: only a request of the user's own asks it again";
-    const QList<Waiter> waiting = std::exchange(known.waiting, {});
-    for (const Waiter &waiter : waiting) {
-        if (waiter.context)
-            reply(waiter.context.data(), waiter.done, answer);
+    if (const std::shared_ptr<Question> question = std::exchange(known.question, nullptr)) {
+        question->addResult(answer);
+        question->finish();
     }
 }
 

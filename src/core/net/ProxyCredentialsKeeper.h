@@ -6,36 +6,42 @@
 
 #include "ProxyCredentials.h"
 
+#include <QFuture>
 #include <QHash>
-#include <QList>
-#include <QPointer>
+#include <QObject>
+#include <QPromise>
 #include <QString>
 
 #include <memory>
 
 namespace kelvo {
 
+class MessagePresenter;
+
 // What this run knows of each proxy ("host:port", so two proxies of one host are two): the
 // credentials the user gave it, kept in memory and never written anywhere; whether the user
 // cancelled its question; whether it has served requests without credentials. A question goes
-// to the provider once per proxy, however many transfers and pages wait for its answer, and
-// after 取消 only a request of the user's own puts it again.
-class KELVO_CORE_EXPORT ProxyCredentialsKeeper
+// to the presenter once per proxy, in a turn of the event loop of its own (never from inside
+// the transfer that met the proxy's question), however many transfers and pages wait for its
+// answer, and after 取消 only a request of the user's own puts it again.
+class KELVO_CORE_EXPORT ProxyCredentialsKeeper : public QObject
 {
+    Q_OBJECT
 public:
     ProxyCredentialsKeeper();
-    ~ProxyCredentialsKeeper();
+    ~ProxyCredentialsKeeper() override;
 
-    void setProvider(std::unique_ptr<ProxyCredentialsProvider> provider);
+    // Who asks the user (not owned); with none, a proxy that asks gets nothing.
+    void setPresenter(MessagePresenter *presenter) { m_presenter = presenter; }
 
     std::optional<ProxyCredentials> known(const QString &proxy) const;
     // The proxy refused them: the next request asks again.
     void forget(const QString &proxy);
-    // done gets the answer from the event loop, never from inside ask(), and not at all once
-    // context is gone. After the user cancelled this proxy's question, a request the program
-    // sends by itself gets nothing at once, without a question.
-    void ask(const QString &proxy, Initiative initiative, QObject *context,
-             ProxyCredentialsProvider::Answer done);
+    // The user's answer, or what stands for it: the credentials given meanwhile; nothing at
+    // once, without a question, for a request the program sends by itself after the user
+    // cancelled this proxy's question. Everyone who asks while the question is open waits for
+    // the same answer. Cancelled when the keeper goes first.
+    QFuture<std::optional<ProxyCredentials>> ask(const QString &proxy, Initiative initiative);
 
     // The proxy answered a request that carried no credentials of the user's: it asks for
     // none. A 407 that comes through it on a plain request later may be the answer of whatever
@@ -49,14 +55,11 @@ public:
     bool mayAskForPlainRequest(const QString &proxy);
 
 private:
-    struct Waiter
-    {
-        QPointer<QObject> context;
-        ProxyCredentialsProvider::Answer done;
-    };
+    using Question = QPromise<std::optional<ProxyCredentials>>;
     enum class Answered
     {
         Not,       // never asked, or its credentials were refused
+        Asking,    // the question is open: question finishes with the answer
         Given,     // credentials holds the user's answer
         Cancelled, // the user cancelled the question
     };
@@ -64,18 +67,15 @@ private:
     {
         Answered answered = Answered::Not;
         ProxyCredentials credentials;
-        QList<Waiter> waiting; // for the question on screen
+        std::shared_ptr<Question> question;
         bool servedWithoutCredentials = false;
         bool refusalLogged = false;
     };
+    void put(const QString &proxy);
     void answered(const QString &proxy, const std::optional<ProxyCredentials> &answer);
-    static void reply(QObject *context, ProxyCredentialsProvider::Answer done,
-                      const std::optional<ProxyCredentials> &answer);
 
-    std::unique_ptr<ProxyCredentialsProvider> m_provider;
+    MessagePresenter *m_presenter = nullptr;
     QHash<QString, Proxy> m_proxies;
-    // Lets an answer that comes after this keeper has gone fall on nothing.
-    std::shared_ptr<ProxyCredentialsKeeper *> m_self;
 };
 
 } // namespace kelvo

@@ -4,6 +4,7 @@
 
 #include "CookieJar.h"
 #include "Gbk.h"
+#include "Later.h"
 #include "NetLog.h"
 #include "NetworkSession.h"
 #include "ProxyRoutes.h"
@@ -78,19 +79,13 @@ const char *statusName(TransferStatus status)
         return "too large";
     case TransferStatus::Malformed:
         return "malformed";
+    case TransferStatus::CertificateRefused:
+        return "refused: certificate not trusted";
     }
     return "ended";
 }
 
 } // namespace
-
-// Marks the transfer's own code as running, for whoever wants to delete it meanwhile.
-struct Transfer::Inside
-{
-    explicit Inside(Transfer &t) : transfer(t) { ++transfer.m_depth; }
-    ~Inside() { --transfer.m_depth; }
-    Transfer &transfer;
-};
 
 Transfer::Transfer(NetworkSession &session, const QUrl &url, int timeoutMs, qint64 bodyLimit,
                    Initiative initiative)
@@ -99,7 +94,6 @@ Transfer::Transfer(NetworkSession &session, const QUrl &url, int timeoutMs, qint
 {
     m_clock.setSingleShot(true);
     connect(&m_clock, &QTimer::timeout, this, [this] {
-        const Inside inside(*this);
         qCWarning(lcNet).noquote()
             << "no route to" << netlog::place(m_url) << "within" << m_timeoutMs << "ms";
         finish(TransferStatus::TimedOut);
@@ -142,7 +136,7 @@ void Transfer::beginHop(const QUrl &url)
 {
     m_url = url;
     m_clock.start(int(std::max<qint64>(0, m_deadline.remainingTime())));
-    m_session.findRoutes(url, this, [this](const QList<QNetworkProxy> &routes) {
+    whenReady(m_session.findRoutes(url), this, [this](const QList<QNetworkProxy> &routes) {
         if (!m_abandoned && !m_finished)
             routesFound(routes);
     });
@@ -150,7 +144,6 @@ void Transfer::beginHop(const QUrl &url)
 
 void Transfer::routesFound(const QList<QNetworkProxy> &routes)
 {
-    const Inside inside(*this);
     m_routes = routes;
     m_route = 0;
     tryRoute();
@@ -206,7 +199,6 @@ void Transfer::tryRoute()
 
 void Transfer::exchangeDone(CURLcode code)
 {
-    const Inside inside(*this);
     // curl has let go of the handle; it ends with this call.
     const std::unique_ptr<CurlExchange> exchange = std::move(m_exchange);
     const QNetworkProxy route = m_routes.at(m_route);
@@ -234,7 +226,7 @@ void Transfer::exchangeDone(CURLcode code)
         return;
     case CurlExchange::Outcome::CertificateRefused:
         qCWarning(lcNet).noquote() << "certificate of" << place << "not trusted:" << reason;
-        finish(TransferStatus::Failed, true);
+        finish(TransferStatus::CertificateRefused);
         return;
     case CurlExchange::Outcome::TimedOut:
         qCWarning(lcNet).noquote()
@@ -316,23 +308,22 @@ void Transfer::proxyWantsCredentials(const CurlExchange &exchange)
     }
     // The user is asked once per transfer; the answer counts for the rest of the run.
     m_askedForCredentials = true;
-    keeper.ask(name, m_initiative, this,
-               [this, name](const std::optional<ProxyCredentials> &answer) {
-                   const Inside inside(*this);
-                   if (m_abandoned || m_finished)
-                       return;
-                   if (!answer) {
-                       qCWarning(lcNet).noquote()
-                           << "the proxy" << name << "asks for credentials; none were given";
-                       finish(TransferStatus::Failed);
-                       return;
-                   }
-                   m_deadline.setRemainingTime(m_timeoutMs);
-                   tryRoute();
-               });
+    whenReady(keeper.ask(name, m_initiative), this,
+              [this, name](const std::optional<ProxyCredentials> &answer) {
+                  if (m_abandoned || m_finished)
+                      return;
+                  if (!answer) {
+                      qCWarning(lcNet).noquote()
+                          << "the proxy" << name << "asks for credentials; none were given";
+                      finish(TransferStatus::Failed);
+                      return;
+                  }
+                  m_deadline.setRemainingTime(m_timeoutMs);
+                  tryRoute();
+              });
 }
 
-void Transfer::finish(TransferStatus status, bool certificateRefused)
+void Transfer::finish(TransferStatus status)
 {
     if (m_finished)
         return;
@@ -340,8 +331,7 @@ void Transfer::finish(TransferStatus status, bool certificateRefused)
     m_clock.stop();
     if (status != TransferStatus::Ok)
         qCDebug(lcNet).noquote() << "GET" << netlog::place(m_url) << statusName(status);
-    TransferResult result{status, status == TransferStatus::Ok ? m_body : QString(),
-                          certificateRefused};
+    TransferResult result{status, status == TransferStatus::Ok ? m_body : QString()};
     QMetaObject::invokeMethod(
         this,
         [this, result] {

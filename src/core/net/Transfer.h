@@ -33,16 +33,14 @@ public:
     ~Transfer() override;
 
     void start();
-    // Stops at once and reports nothing.
+    // Stops at once and reports nothing; deleted later by who abandons it, as its own code may
+    // be on the stack (a cookie jar's signal may reach a window that closes).
     void abandon();
-    // Its own code is on the stack (a cookie jar's signal may reach a window meanwhile).
-    bool isRunningCode() const { return m_depth > 0; }
 
 signals:
     void done(const kelvo::TransferResult &result);
 
 private:
-    struct Inside;
     void beginHop(const QUrl &url);
     void routesFound(const QList<QNetworkProxy> &routes);
     void tryRoute();
@@ -51,7 +49,7 @@ private:
     void proxyWantsCredentials(const CurlExchange &exchange);
     std::optional<ProxyCredentials> credentialsFor(const QNetworkProxy &proxy) const;
     void dropExchange();
-    void finish(TransferStatus status, bool certificateRefused = false);
+    void finish(TransferStatus status);
 
     NetworkSession &m_session;
     QUrl m_url; // of this hop
@@ -66,7 +64,6 @@ private:
     bool m_askedForCredentials = false;
     bool m_abandoned = false;
     bool m_finished = false;
-    int m_depth = 0;
     std::unique_ptr<CurlExchange> m_exchange;
     QString m_body;
 };

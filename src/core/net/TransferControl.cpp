@@ -10,6 +10,19 @@
 
 namespace kelvo {
 
+// A start that waits for the event loop's next turn, with what it will start. The queued call
+// belongs to it: gone, the start is off.
+class TransferControl::PendingStart : public QObject
+{
+public:
+    PendingStart(std::function<QString()> composeAddress, Initiative initiative,
+                 TransferControl *control)
+        : QObject(control), compose(std::move(composeAddress)), initiative(initiative)
+    {}
+    const std::function<QString()> compose;
+    const Initiative initiative;
+};
+
 TransferControl::TransferControl(NetworkSession &session, QObject *parent, int timeoutMs,
                                  qint64 bodyLimit)
     : QObject(parent), m_session(session), m_timeoutMs(timeoutMs), m_bodyLimit(bodyLimit)
@@ -18,17 +31,6 @@ TransferControl::TransferControl(NetworkSession &session, QObject *parent, int t
 TransferControl::~TransferControl()
 {
     cancel();
-}
-
-void TransferControl::drop(Transfer *transfer)
-{
-    transfer->disconnect(this);
-    transfer->abandon();
-    // Its own code may be on the stack (a cookie's signal reached the window that closes).
-    if (transfer->isRunningCode())
-        transfer->deleteLater();
-    else
-        delete transfer;
 }
 
 void TransferControl::start(const QString &address, Initiative initiative)
@@ -46,26 +48,29 @@ void TransferControl::startAfterPendingEvents(std::function<QString()> composeAd
                                               Initiative initiative)
 {
     cancel();
-    m_startPending = true;
-    const quint64 turn = m_starts;
-    // Queued behind what is pending now; gone with the control.
+    auto *pending = new PendingStart(std::move(composeAddress), initiative, this);
+    m_pendingStart = pending;
+    // Queued behind what is pending now.
     QMetaObject::invokeMethod(
-        this,
-        [this, turn, initiative, compose = std::move(composeAddress)] {
-            if (!m_startPending || turn != m_starts)
-                return; // cancelled, or another start took over
-            m_startPending = false;
-            start(compose(), initiative);
-        },
-        Qt::QueuedConnection);
+        pending, [this, pending] { startPending(pending); }, Qt::QueuedConnection);
+}
+
+void TransferControl::startPending(PendingStart *pending)
+{
+    m_pendingStart = nullptr;
+    pending->deleteLater(); // this call is its own
+    start(pending->compose(), pending->initiative);
 }
 
 void TransferControl::cancel()
 {
-    ++m_starts;
-    m_startPending = false;
-    if (Transfer *transfer = std::exchange(m_transfer, nullptr))
-        drop(transfer);
+    if (PendingStart *pending = std::exchange(m_pendingStart, nullptr))
+        delete pending; // never from inside its own call: that one has let go of it first
+    if (Transfer *transfer = std::exchange(m_transfer, nullptr)) {
+        transfer->disconnect(this);
+        transfer->abandon();
+        transfer->deleteLater(); // its own code may be on the stack
+    }
 }
 
 void TransferControl::transferDone(Transfer *transfer, const TransferResult &result)

@@ -19,19 +19,19 @@ class Transfer;
 enum class TransferStatus
 {
     Ok,        // the whole body arrived (whatever the status code)
-    Failed,    // refused, unreachable, reset, a certificate not trusted, a refused redirect
+    Failed,    // refused, unreachable, reset, a refused redirect
     TimedOut,  // no complete answer within the time-out, counted from the request
     TooLarge,  // the body passed the size limit; the rest was not read
     Malformed, // an HTTP reply that cannot be read whole (broken framing or headers)
+    // The peer's certificate is not trusted for its name: from no authority of the system's
+    // store, expired, or another host's. Nothing was sent.
+    CertificateRefused,
 };
 
 struct KELVO_CORE_EXPORT TransferResult
 {
     TransferStatus status = TransferStatus::Failed;
     QString body; // decoded from code page 936; empty unless status is Ok
-    // Failed because the peer's certificate is not trusted for its name: from no authority of
-    // the system's store, expired, or another host's.
-    bool certificateRefused = false;
     bool ok() const { return status == TransferStatus::Ok; }
 };
 
@@ -66,7 +66,7 @@ public:
                                  Initiative initiative = Initiative::User);
     void cancel();
     // From a start until finished() has been emitted or the transfer abandoned.
-    bool isBusy() const { return m_transfer != nullptr || m_startPending; }
+    bool isBusy() const { return m_transfer != nullptr || m_pendingStart != nullptr; }
 
     int timeoutMs() const { return m_timeoutMs; }
 
@@ -74,15 +74,15 @@ signals:
     void finished(const kelvo::TransferResult &result);
 
 private:
+    class PendingStart;
     void transferDone(Transfer *transfer, const TransferResult &result);
-    void drop(Transfer *transfer);
+    void startPending(PendingStart *pending);
 
     NetworkSession &m_session;
     int m_timeoutMs;
     qint64 m_bodyLimit;
     Transfer *m_transfer = nullptr;
-    bool m_startPending = false;
-    quint64 m_starts = 0; // tells a pending start from the ones that replaced it
+    PendingStart *m_pendingStart = nullptr; // a child; deleting it ends its wait
 };
 
 } // namespace kelvo

@@ -25,6 +25,7 @@ AccountReply outcomeOf(const TransferResult &result, AccountRequestKind kind)
         return AccountReply::ServerError;
     case TransferStatus::Failed:
     case TransferStatus::TimedOut:
+    case TransferStatus::CertificateRefused:
         break;
     }
     return AccountReply::Unreachable;
@@ -33,7 +34,17 @@ AccountReply outcomeOf(const TransferResult &result, AccountRequestKind kind)
 // Whether anything answered: a reply of any kind, even one that could not be read.
 bool answered(const TransferResult &result)
 {
-    return result.status != TransferStatus::Failed && result.status != TransferStatus::TimedOut;
+    switch (result.status) {
+    case TransferStatus::Ok:
+    case TransferStatus::TooLarge:
+    case TransferStatus::Malformed:
+        return true;
+    case TransferStatus::Failed:
+    case TransferStatus::TimedOut:
+    case TransferStatus::CertificateRefused:
+        break;
+    }
+    return false;
 }
 
 // A heartbeat or quit notice: the end of its transfer.

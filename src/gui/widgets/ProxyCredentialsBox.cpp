@@ -21,8 +21,8 @@ QString proxyCredentialsText(const QString &proxy)
     return QStringLiteral("代理服务器 %1 要求登录，请输入用户名和密码：").arg(proxy);
 }
 
-ProxyCredentialsBox::ProxyCredentialsBox(const QString &proxy,
-                                         ProxyCredentialsProvider::Answer answer, QWidget *parent)
+ProxyCredentialsBox::ProxyCredentialsBox(const QString &proxy, ProxyCredentialsAnswer answer,
+                                         QWidget *parent)
     : QDialog(parent), m_answer(std::move(answer))
 {
     setWindowTitle(Texts::AppTitle);
@@ -68,7 +68,7 @@ ProxyCredentialsBox::~ProxyCredentialsBox()
 
 void ProxyCredentialsBox::give(std::optional<ProxyCredentials> credentials)
 {
-    if (const ProxyCredentialsProvider::Answer answer = std::exchange(m_answer, {}))
+    if (const ProxyCredentialsAnswer answer = std::exchange(m_answer, {}))
         answer(std::move(credentials));
 }
 

@@ -21,7 +21,7 @@ class KELVO_GUI_EXPORT ProxyCredentialsBox final : public QDialog
 {
     Q_OBJECT
 public:
-    ProxyCredentialsBox(const QString &proxy, ProxyCredentialsProvider::Answer answer,
+    ProxyCredentialsBox(const QString &proxy, ProxyCredentialsAnswer answer,
                         QWidget *parent = nullptr);
     ~ProxyCredentialsBox() override;
 
@@ -33,7 +33,7 @@ public:
 private:
     void give(std::optional<ProxyCredentials> credentials);
 
-    ProxyCredentialsProvider::Answer m_answer;
+    ProxyCredentialsAnswer m_answer;
     QLabel *m_text;
     QLineEdit *m_userName;
     QLineEdit *m_password;

@@ -197,13 +197,16 @@ QString ScreenMessages::savePath(QWidget *parent, const QString &folder, const Q
     return dialog.selectedFiles().value(0);
 }
 
-void ScreenMessages::proxyCredentials(QWidget *parent, const QString &proxy,
-                                      ProxyCredentialsProvider::Answer answer)
+QFuture<std::optional<ProxyCredentials>>
+ScreenMessages::askForProxyCredentials(QWidget *parent, const QString &proxy)
 {
-    auto *box = new ProxyCredentialsBox(proxy, std::move(answer), parent);
+    auto [question, answer] = openProxyCredentialsQuestion();
+    auto *box = new ProxyCredentialsBox(proxy, std::move(answer),
+                                        parent ? parent : QApplication::activeWindow());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
+    return question;
 }
 
 } // namespace kelvo

@@ -20,8 +20,8 @@ public:
     void pageMessage(QWidget *parent, const QString &text) override;
     QString savePath(QWidget *parent, const QString &folder, const QString &fileName) override;
     // An application-modal ProxyCredentialsBox, shown and left to answer by itself.
-    void proxyCredentials(QWidget *parent, const QString &proxy,
-                          ProxyCredentialsProvider::Answer answer) override;
+    QFuture<std::optional<ProxyCredentials>> askForProxyCredentials(QWidget *parent,
+                                                                    const QString &proxy) override;
     PageDialogAnswer pageDialog(QWidget *parent, PageDialogKind kind, const QString &text,
                                 const QString &defaultText) override;
 };

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "PageProxyCredentials.h"
 
+#include "Later.h"
+
 #include "BrowserLogging.h"
 #include "net/NetworkSession.h"
 #include "net/ProxyRoutes.h"
@@ -80,8 +82,8 @@ void PageProxyCredentials::findRoute(const QUrl &url, const QString &proxyHost)
         return;
     m_asking = true;
     // The question belongs to the navigation under way now, which may have ended by the answer.
-    m_session.findRoutes(
-        url, this,
+    whenReady(
+        m_session.findRoutes(url), this,
         [this, url, proxyHost, initiative = m_initiative](const QList<QNetworkProxy> &routes) {
             m_asking = false;
             QString name = proxyHost;
@@ -136,17 +138,17 @@ void PageProxyCredentials::askFor(const QString &name, const QUrl &url, Initiati
         !m_session.proxyCredentials().mayAskForPlainRequest(name))
         return;
     m_asking = true;
-    m_session.proxyCredentials().ask(
-        name, initiative, this, [this, name](const std::optional<ProxyCredentials> &answer) {
-            m_asking = false;
-            if (!answer) {
-                qCWarning(lcBrowser).noquote()
-                    << "the proxy" << name << "asks for credentials; none were given";
-                return;
-            }
-            qCDebug(lcBrowser).noquote() << "credentials given for the proxy" << name;
-            emit credentialsGiven();
-        });
+    whenReady(m_session.proxyCredentials().ask(name, initiative), this,
+              [this, name](const std::optional<ProxyCredentials> &answer) {
+                  m_asking = false;
+                  if (!answer) {
+                      qCWarning(lcBrowser).noquote()
+                          << "the proxy" << name << "asks for credentials; none were given";
+                      return;
+                  }
+                  qCDebug(lcBrowser).noquote() << "credentials given for the proxy" << name;
+                  emit credentialsGiven();
+              });
 }
 
 } // namespace kelvo

@@ -361,10 +361,8 @@ private slots:
         proxy.require(test::TestProxy::Asks::Basic, "bob", "s@cret");
         const ScopedEnv env("http_proxy",
                             proxy.url().replace("http://", "http://bob:s%40cret@").toLatin1());
-        NetworkSession session(m_jar);
         test::ScriptedProxyCredentials::Record box;
-        session.setProxyCredentialsProvider(
-            std::make_unique<test::ScriptedProxyCredentials>(box, std::nullopt));
+        test::SessionAsking session(m_jar, box, std::nullopt);
         TransferControl transfer(session);
         const QString address =
             QStringLiteral("http://kelvo.invalid:%1/soft.asp?do=login").arg(service.port());

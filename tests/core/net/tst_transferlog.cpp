@@ -46,10 +46,8 @@ private slots:
         QVERIFY2(certificates.make(), qPrintable(certificates.error()));
         certificates.install();
         CookieJar jar;
-        NetworkSession session(jar);
         test::ScriptedProxyCredentials::Record box;
-        session.setProxyCredentialsProvider(std::make_unique<test::ScriptedProxyCredentials>(
-            box, ProxyCredentials{"bob", "PR0XYPASS"}));
+        test::SessionAsking session(jar, box, ProxyCredentials{"bob", "PR0XYPASS"});
 
         ScriptedHttpServer service, malformed, untrusted, secure, plain;
         untrusted.setCertificate(certificates.selfSigned().certificate,
@@ -93,7 +91,7 @@ private slots:
         QCOMPARE(answered.body, QStringLiteral("ok"));
         QCOMPARE(refused.status, TransferStatus::Malformed);
         QCOMPARE(unreachable.status, TransferStatus::Failed);
-        QVERIFY(notTrusted.certificateRefused);
+        QCOMPARE(notTrusted.status, TransferStatus::CertificateRefused);
         QCOMPARE(leftHttps.status, TransferStatus::Failed);
         QCOMPARE(proxied.body, QStringLiteral("ok"));
         QCOMPARE(box.asked.size(), 1);

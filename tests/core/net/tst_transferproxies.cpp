@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 using namespace kelvo;
 using test::ScopedEnv;
@@ -86,15 +87,11 @@ class TestTransferProxies : public QObject
     };
 
     // A session of the test's own, so that the credentials kept for the run are its own.
-    static std::unique_ptr<NetworkSession> sessionAsking(CookieJar &jar,
-                                                         ScriptedProxyCredentials::Record &box,
-                                                         std::optional<ProxyCredentials> answer,
-                                                         bool staysOpen = false)
+    static std::unique_ptr<test::SessionAsking>
+    sessionAsking(CookieJar &jar, ScriptedProxyCredentials::Record &box,
+                  std::optional<ProxyCredentials> answer, bool staysOpen = false)
     {
-        auto session = std::make_unique<NetworkSession>(jar);
-        session->setProxyCredentialsProvider(
-            std::make_unique<ScriptedProxyCredentials>(box, std::move(answer), staysOpen));
-        return session;
+        return std::make_unique<test::SessionAsking>(jar, box, std::move(answer), staysOpen);
     }
 
 private slots:
@@ -455,6 +452,47 @@ private slots:
         QCOMPARE(service.requestCount(), 1);
         QCOMPARE(asked->load(), 0);
         QVERIFY(proxy.heads().isEmpty());
+    }
+
+    // The desktop is asked one question at a time, however many transfers wait for routes.
+    void theDesktopIsAskedOneQuestionAtATime()
+    {
+        TestProxy good;
+        QVERIFY(good.listen());
+        struct Count
+        {
+            std::atomic<int> now{0};
+            std::atomic<int> most{0};
+            std::atomic<int> asked{0};
+        };
+        auto count = std::make_shared<Count>();
+        NetworkSession session(m_jar);
+        session.setProxyLookup([count, port = good.port()](const QUrl &) {
+            const int now = ++count->now;
+            int most = count->most;
+            while (now > most && !count->most.compare_exchange_weak(most, now)) {
+            }
+            ++count->asked;
+            QThread::msleep(50); // long enough for the others to be asked meanwhile
+            --count->now;
+            return QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", port)};
+        });
+        constexpr int Transfers = 3;
+        std::vector<std::unique_ptr<TransferControl>> transfers;
+        std::vector<std::unique_ptr<QSignalSpy>> done;
+        for (int i = 0; i < Transfers; ++i) {
+            transfers.push_back(std::make_unique<TransferControl>(session));
+            done.push_back(
+                std::make_unique<QSignalSpy>(transfers.back().get(), &TransferControl::finished));
+            transfers.back()->start(address(false));
+        }
+        for (const auto &spy : done) {
+            QTRY_COMPARE_WITH_TIMEOUT(spy->size(), 1, 30000);
+            QCOMPARE(spy->at(0).at(0).value<TransferResult>().body, QStringLiteral("ok"));
+        }
+        QCOMPARE(count->asked.load(), Transfers);
+        QCOMPARE(count->most.load(), 1);
+        QCOMPARE(good.relayed().size(), Transfers);
     }
 
     // The desktop's own exceptions stand: an address its settings exempt goes direct.

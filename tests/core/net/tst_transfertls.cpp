@@ -88,8 +88,7 @@ private slots:
         const TransferResult result = test::runTransfer(
             transfer,
             QStringLiteral("https://%1:%2/soft.asp?do=login").arg(host).arg(server.port()));
-        QCOMPARE(result.status, refused ? TransferStatus::Failed : TransferStatus::Ok);
-        QCOMPARE(result.certificateRefused, refused);
+        QCOMPARE(result.status, refused ? TransferStatus::CertificateRefused : TransferStatus::Ok);
         QCOMPARE(result.body, refused ? QString() : QStringLiteral("ok"));
         // Nothing goes out over a connection that is not trusted.
         QCOMPARE(server.requestCount(), refused ? 0 : 1);
@@ -119,7 +118,8 @@ private slots:
         server.setBody("ok");
         TransferControl transfer(*m_session);
         const TransferResult result = test::runTransfer(transfer, server.baseUrl() + "soft.asp");
-        QCOMPARE(result.certificateRefused, !hashedFolder);
+        QCOMPARE(result.status,
+                 hashedFolder ? TransferStatus::Ok : TransferStatus::CertificateRefused);
         QCOMPARE(result.body, hashedFolder ? QStringLiteral("ok") : QString());
     }
 
@@ -146,7 +146,6 @@ private slots:
         TransferControl transfer(*m_session);
         const TransferResult result = test::runTransfer(transfer, service.baseUrl() + "soft.asp");
         QCOMPARE(result.status, toPlain ? TransferStatus::Failed : TransferStatus::Ok);
-        QCOMPARE(result.certificateRefused, false);
         QCOMPARE(target.requestCount(), toPlain ? 0 : 1);
     }
 };

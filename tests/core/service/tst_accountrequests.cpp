@@ -7,6 +7,7 @@
 #include "ScriptedHttpServer.h"
 #include "service/AccountRequests.h"
 #include "service/Addresses.h"
+#include "TestCertificates.h"
 #include "TestContext.h"
 #include "TestEnvironment.h"
 #include "TransferRun.h"
@@ -198,6 +199,25 @@ private slots:
         QCOMPARE(test::runSignIn(m_context, fields.transfer, fields.signIn()), reply);
         QCOMPARE(test::runSignUp(m_context, fields.transfer, fields.signUp()),
                  reply == AccountReply::Rejected ? AccountReply::Rejected : reply);
+    }
+
+    // A service whose certificate is not trusted is not reached: nothing is sent to it, and
+    // neither request reads it as an answer.
+    void untrustedCertificateIsUnreachable()
+    {
+        test::TestCertificates certificates;
+        QVERIFY2(certificates.make(), qPrintable(certificates.error()));
+        certificates.install();
+        test::ScriptedHttpServer server;
+        server.setCertificate(certificates.selfSigned().certificate, certificates.selfSigned().key);
+        QVERIFY(server.listen());
+        server.setBody("1");
+        m_context.setServiceRoot(server.baseUrl());
+        Fields fields(m_context);
+        fields.uname = fields.upass = fields.uinfo = "abcdef";
+        QCOMPARE(test::runSignIn(m_context, fields), AccountReply::Unreachable);
+        QCOMPARE(test::runSignUp(m_context, fields), AccountReply::Unreachable);
+        QCOMPARE(server.requestCount(), 0);
     }
 
     // A second click while the first sign-in waits: the first reports Abandoned at once, the

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 Kelvo
 // SPDX-License-Identifier: Apache-2.0
-// The sign-in window behind a proxy that asks for credentials (Basic): the program's own
-// question (ProxyCredentialsQuestion) puts it to the presenter, which the test answers as the
-// user would answer the box. The proxy sends every host to this machine, so the service is
+// The sign-in window behind a proxy that asks for credentials (Basic): the network session
+// puts the question to the context's presenter, which the test answers as the user would
+// answer the box. The proxy sends every host to this machine, so the service is
 // asked under a name that is no loopback name, as a proxy is never asked for those.
 #include "DemoService.h"
 #include "FormsFixture.h"
@@ -13,7 +13,6 @@
 #include "service/Texts.h"
 #include "signin/Login.h"
 #include "store/RememberedSignIn.h"
-#include "widgets/ProxyCredentialsQuestion.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,9 +74,6 @@ private:
 void TestLoginProxy::initTestCase()
 {
     QVERIFY(m_service.start({.demoUser = DemoUser, .demoPassword = DemoPassword}));
-    // The program's own question, as main sets it.
-    m_fixture.context.network().setProxyCredentialsProvider(
-        std::make_unique<ProxyCredentialsQuestion>(m_fixture.context));
     QLoggingCategory::setFilterRules(QStringLiteral("kelvo.*=true"));
     qInstallMessageHandler(keepMessage);
 }

@@ -4,6 +4,7 @@
 // recorder; this one drives the real modal boxes and the real save dialog, as a person would.
 #include "TestEnvironment.h"
 
+#include "Later.h"
 #include "service/ServiceRoot.h"
 #include "widgets/ProxyCredentialsBox.h"
 #include "widgets/QtTranslations.h"
@@ -257,6 +258,7 @@ private slots:
     void proxyCredentialsAnswers_data();
     void proxyCredentialsAnswers();
     void proxyCredentialsBoxGoneUnanswered();
+    void proxyCredentialsBoxWithoutWindowFacesTheActiveOne();
 
 private:
     // Asks for a proxy's credentials and waits for the box to come up on the screen.
@@ -589,8 +591,8 @@ ProxyCredentialsBox *
 TestScreenMessages::askForCredentials(QWidget *parent, const QString &proxy,
                                       const std::shared_ptr<QList<Credentials>> &answers)
 {
-    m_messages.proxyCredentials(parent, proxy,
-                                [answers](const Credentials &given) { answers->append(given); });
+    whenReady(m_messages.askForProxyCredentials(parent, proxy), this,
+              [answers](const Credentials &given) { answers->append(given); });
     // The call does not wait for the box.
     if (!answers->isEmpty())
         return nullptr;
@@ -642,7 +644,7 @@ void TestScreenMessages::proxyCredentialsBox()
     QVERIFY(answers->isEmpty());
     box->reject();
     QTRY_VERIFY(box.isNull());
-    QCOMPARE(answers->size(), 1);
+    QTRY_COMPARE(answers->size(), 1);
 }
 
 void TestScreenMessages::proxyCredentialsAnswers_data()
@@ -679,6 +681,7 @@ void TestScreenMessages::proxyCredentialsAnswers()
                 QTest::mouseClick(button, Qt::LeftButton);
     }
     QTRY_VERIFY(box.isNull());
+    QTRY_COMPARE(answers->size(), 1);
     QTest::qWait(50);
     QCOMPARE(answers->size(), 1);
     if (given) {
@@ -704,7 +707,23 @@ void TestScreenMessages::proxyCredentialsBoxGoneUnanswered()
     QVERIFY(box);
     delete window;
     QVERIFY(box.isNull());
-    QCOMPARE(answers->size(), 1);
+    QTRY_COMPARE(answers->size(), 1);
+    QVERIFY(!answers->first().has_value());
+}
+
+// The network's question names no window: its box stands in front of the active one.
+void TestScreenMessages::proxyCredentialsBoxWithoutWindowFacesTheActiveOne()
+{
+    m_window.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &m_window);
+    auto answers = std::make_shared<QList<Credentials>>();
+    QPointer<ProxyCredentialsBox> box =
+        askForCredentials(nullptr, QStringLiteral("127.0.0.1:3128"), answers);
+    QVERIFY(box);
+    QCOMPARE(box->parentWidget(), &m_window);
+    box->reject();
+    QTRY_VERIFY(box.isNull());
+    QTRY_COMPARE(answers->size(), 1);
     QVERIFY(!answers->first().has_value());
 }
 
