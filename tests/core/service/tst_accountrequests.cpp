@@ -215,8 +215,10 @@ private slots:
         m_context.setServiceRoot(server.baseUrl());
         Fields fields(m_context);
         fields.uname = fields.upass = fields.uinfo = "abcdef";
-        QCOMPARE(test::runSignIn(m_context, fields), AccountReply::Unreachable);
-        QCOMPARE(test::runSignUp(m_context, fields), AccountReply::Unreachable);
+        QCOMPARE(test::runSignIn(m_context, fields.transfer, fields.signIn()),
+                 AccountReply::Unreachable);
+        QCOMPARE(test::runSignUp(m_context, fields.transfer, fields.signUp()),
+                 AccountReply::Unreachable);
         QCOMPARE(server.requestCount(), 0);
     }
 
