@@ -295,6 +295,10 @@ void Login::signIn(const Fields &fields)
     m_remembering = keyringWaiter();
     const auto send = [this, fields] {
         endKeyringWait(m_remembering);
+        // 记住密码 unticked while the keyring sealed: the user's latest word holds, and no
+        // password stays behind in the file against it.
+        if (fields.remember && m_remember->text() != RememberMark)
+            WriteRememberedSignIn(context(), QString(), QString(), QString());
         m_wait = Wait::None; // the request's own wait follows at once
         sendSignIn(fields);
     };

@@ -722,14 +722,20 @@ void TestLoginKeyring::secondClickGoesOnWithoutTheKeyring_data()
     QTest::addColumn<ScriptedSecretService::Keyring>("keyring");
     QTest::addColumn<int>("requests");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("untick"); // 记住密码 unticked before the second click
     // Without the keyring the remembered password cannot be opened: the box stays empty, and
     // the click's sign-in goes on as after a dismissed prompt, to its field check.
     QTest::newRow("unlock to open the remembered password")
-        << Asked::ToOpen << ScriptedSecretService::Keyring::Locked << 0 << Texts::MsgEnterPassword;
+        << Asked::ToOpen << ScriptedSecretService::Keyring::Locked << 0 << Texts::MsgEnterPassword
+        << false;
     // The password is sealed under the key file, then the sign-in goes.
     QTest::newRow("a new keyring to seal the password")
         << Asked::ToSeal << ScriptedSecretService::Keyring::NoDefault << 1
-        << Texts::MsgSignInRejected;
+        << Texts::MsgSignInRejected << false;
+    // The user's latest word on remembering holds: the sign-in goes, nothing stays remembered.
+    QTest::newRow("a new keyring, remembering unticked meanwhile")
+        << Asked::ToSeal << ScriptedSecretService::Keyring::NoDefault << 1
+        << Texts::MsgSignInRejected << true;
 }
 
 // The keyring shows a prompt that never ends, not even when it is dismissed. A second click on
@@ -741,6 +747,7 @@ void TestLoginKeyring::secondClickGoesOnWithoutTheKeyring()
     QFETCH(ScriptedSecretService::Keyring, keyring);
     QFETCH(int, requests);
     QFETCH(QString, message);
+    QFETCH(bool, untick);
     ScriptedSecretService secrets(keyring, ScriptedSecretService::User::NeverCompletes, 0);
     ScriptedHttpServer service;
     QVERIFY(service.listen());
@@ -758,6 +765,8 @@ void TestLoginKeyring::secondClickGoesOnWithoutTheKeyring()
             QTest::mouseClick(login.signInArea(), Qt::LeftButton);
         // The user sees nothing happen for a while, and clicks again.
         QTimer::singleShot(500, &login, [&] {
+            if (untick)
+                login.toggleRemember();
             sinceSecondClick.start();
             QTest::mouseClick(login.signInArea(), Qt::LeftButton);
         });
@@ -777,8 +786,13 @@ void TestLoginKeyring::secondClickGoesOnWithoutTheKeyring()
     if (asked == Asked::ToSeal) {
         const QByteArray line = service.requestLines().constFirst();
         QVERIFY2(line.contains("&upass=" + RememberedPassword.toLatin1() + ' '), line.constData());
-        QVERIFY(fileBytes(m_fixture->context.iniPath()).contains("\r\nUpass=K1F."));
-        QCOMPARE(ReadRememberedSignIn(m_fixture->context).password, RememberedPassword);
+        if (untick) {
+            QVERIFY(!fileBytes(m_fixture->context.iniPath()).contains("\r\nUpass=K1"));
+            QCOMPARE(ReadRememberedSignIn(m_fixture->context).password, QString());
+        } else {
+            QVERIFY(fileBytes(m_fixture->context.iniPath()).contains("\r\nUpass=K1F."));
+            QCOMPARE(ReadRememberedSignIn(m_fixture->context).password, RememberedPassword);
+        }
     } else {
         QCOMPARE(login.passwordBox()->text(), QString());
         QCOMPARE(QApplication::focusWidget(), login.passwordBox());
