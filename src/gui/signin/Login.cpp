@@ -239,8 +239,11 @@ void Login::signInClicked()
         // The turn still to come reads the fields for both clicks; the look ends within a
         // moment, in the request or the refusal.
         return;
-    case Wait::ClickForPassword:
     case Wait::Remembering:
+        // Whether to remember is the latest click's: it is read before the wait ends.
+        m_waiting.remember = m_remember->text() == RememberMark;
+        [[fallthrough]];
+    case Wait::ClickForPassword:
         // A second click while the sign-in waits for the keyring: the user goes on without it,
         // as after a dismissed prompt, and the sign-in with it. A prompt that never ends would
         // hold it for good.
@@ -291,13 +294,14 @@ void Login::signIn(const Fields &fields)
     // The remembered values are written before the request goes out. Sealing the password may
     // ask the keyring first; the window takes input meanwhile, and the request sends the fields
     // as they were written. A remembered password still being opened no longer counts.
+    m_waiting = fields;
     setWait(Wait::Remembering);
     m_remembering = keyringWaiter();
     const auto send = [this, fields] {
         endKeyringWait(m_remembering);
-        // 记住密码 unticked while the keyring sealed: the user's latest word holds, and no
-        // password stays behind in the file against it.
-        if (fields.remember && m_remember->text() != RememberMark)
+        // A second click, given with 记住密码 unticked, ended the keyring's wait: that click's
+        // word holds, and no password stays behind in the file against it.
+        if (fields.remember && !m_waiting.remember)
             WriteRememberedSignIn(context(), QString(), QString(), QString());
         m_wait = Wait::None; // the request's own wait follows at once
         sendSignIn(fields);

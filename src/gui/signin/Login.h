@@ -100,7 +100,7 @@ private:
     std::unique_ptr<KeyringWaiter> m_passwordOpening; // the remembered password's opening
     std::unique_ptr<KeyringWaiter> m_remembering;     // the sealing of the remembered values
     Wait m_wait = Wait::None;
-    Fields m_waiting;                   // the sign-in of ClickForPassword and OtherCopy
+    Fields m_waiting;                   // the sign-in of ClickForPassword, Remembering, OtherCopy
     QDeadlineTimer m_otherCopyDeadline; // the end of OtherCopy's looks
 };
 
