@@ -3,6 +3,7 @@
 #include "MainFrameLoader.h"
 
 #include "MainFrameInterface.h"
+#include "ModuleLog.h"
 #include "widgets/FirstPaint.h"
 
 #include <QCoreApplication>
@@ -26,11 +27,8 @@ Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
 QT_END_NAMESPACE
 
 namespace kelvo {
-namespace {
 
 Q_LOGGING_CATEGORY(lcModule, "kelvo.module", QtWarningMsg)
-
-} // namespace
 
 void endProgramAtOnce()
 {

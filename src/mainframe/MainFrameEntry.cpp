@@ -8,6 +8,7 @@
 #include "lock/SingleInstanceLock.h"
 #include "mainframe/MainForm.h"
 #include "MainFrameInterface.h"
+#include "ModuleLog.h"
 #include "service/Texts.h"
 #include "widgets/FirstPaint.h"
 
@@ -27,11 +28,10 @@ QT_END_NAMESPACE
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcModule, "kelvo.module", QtWarningMsg)
-
 using kelvo::AppContext;
 using kelvo::BrowserEngine;
 using kelvo::BrowserProfile;
+using kelvo::lcModule;
 using kelvo::MainForm;
 
 // What the module made for the program: the browser engine, and the main frame once shown.
