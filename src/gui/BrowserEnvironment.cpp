@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -18,7 +19,22 @@ namespace kelvo {
 namespace {
 
 constexpr char SandboxSwitch[] = "QTWEBENGINE_DISABLE_SANDBOX";
-bool sandboxSwitchOurs = false;
+constexpr char FlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+// Chromium's level of fatal messages.
+constexpr char FatalOnly[] = "--log-level=3";
+// Set by Qt WebEngine itself as it starts; it stays, as Qt leaves it.
+constexpr char MesaCompression[] = "force_s3tc_enable";
+
+// What the user's environment held before the program's switches went in. The environment is
+// the process's own, so this record is as well.
+struct UsersEnvironment
+{
+    bool sandboxSwitchOurs = false;
+    bool flagsOurs = false;
+    bool flagsSet = false;
+    QByteArray flags;
+};
+UsersEnvironment usersEnvironment;
 
 } // namespace
 
@@ -26,14 +42,34 @@ void prepareBrowserEnvironment()
 {
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet(SandboxSwitch)) {
         qputenv(SandboxSwitch, "1");
-        sandboxSwitchOurs = true;
+        usersEnvironment.sandboxSwitchOurs = true;
     }
+    // The browser's category as the rules (QT_LOGGING_RULES, qtlogging.ini) set it.
+    const QLoggingCategory browser("kelvo.browser", QtWarningMsg);
+    if (!usersEnvironment.flagsOurs && !browser.isDebugEnabled()) {
+        usersEnvironment.flagsOurs = true;
+        usersEnvironment.flagsSet = qEnvironmentVariableIsSet(FlagsVariable);
+        usersEnvironment.flags = qgetenv(FlagsVariable);
+        QByteArray flags = FatalOnly;
+        if (!usersEnvironment.flags.trimmed().isEmpty())
+            flags += ' ' + usersEnvironment.flags;
+        qputenv(FlagsVariable, flags);
+    }
+    if (!qEnvironmentVariableIsSet(MesaCompression))
+        qputenv(MesaCompression, "true");
 }
 
 void browserEngineStarted()
 {
-    if (std::exchange(sandboxSwitchOurs, false))
+    if (std::exchange(usersEnvironment.sandboxSwitchOurs, false))
         qunsetenv(SandboxSwitch);
+    if (std::exchange(usersEnvironment.flagsOurs, false)) {
+        // The user's value was there before: it changes back in place.
+        if (usersEnvironment.flagsSet)
+            qputenv(FlagsVariable, usersEnvironment.flags);
+        else
+            qunsetenv(FlagsVariable);
+    }
 }
 
 namespace {

@@ -10,16 +10,22 @@ class QOpenGLContext;
 
 namespace kelvo {
 
-// Call in main() before QApplication exists. Qt WebEngine refuses to start as root unless its
-// sandbox is off: it is switched off for root only, never for a normal user, and a switch the
-// user set stands. Only environment variables are set here, so the program does not need Qt
-// WebEngine for it.
+// Call in main() before QApplication exists, while the program has one thread. Every variable
+// the browser's start writes is put in the environment here: glibc's setenv of a variable not
+// yet there can move the environment and crash a getenv of another thread (libcurl's loading,
+// GLib's bus worker, the browser's own), while changing or taking one away cannot.
+// - Qt WebEngine refuses to start as root unless its sandbox is off: it is switched off for
+//   root only, never for a normal user, and a switch the user set stands.
+// - Chromium logs only its fatal errors unless kelvo.browser.debug is on; the user's own
+//   QTWEBENGINE_CHROMIUM_FLAGS follow, so a --log-level of theirs wins.
+// - force_s3tc_enable, which Qt WebEngine sets for Mesa as it starts.
+// Only environment variables are set here, so the program does not need Qt WebEngine for it.
 KELVO_GUI_EXPORT void prepareBrowserEnvironment();
 
-// Once the browser engine has started: the engine has read the sandbox switch and hands it on to
-// its helper processes on their command lines, so the switch that prepareBrowserEnvironment set
-// leaves the environment, which programs opened from here (xdg-open and what it starts)
-// inherit.
+// Once the browser engine has started: it has read its switches and hands them on to its helper
+// processes on their command lines, so the ones prepareBrowserEnvironment set leave the
+// environment (taken away, or the user's value again), which programs opened from here
+// (xdg-open and what it starts) inherit.
 KELVO_GUI_EXPORT void browserEngineStarted();
 
 // Once Qt WebEngine's shared OpenGL context exists, before the browser starts: whether the

@@ -19,10 +19,51 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include <dlfcn.h>
 #include <unistd.h>
 
 using namespace kelvo;
 using namespace kelvo::test;
+
+namespace {
+
+// The environment's growing writes (a variable not there yet), counted while armed. Such a
+// write can move the environment and crash a getenv of another thread (libcurl's loading,
+// GLib's bus worker, the browser's own), so the program makes them before QApplication only.
+std::atomic<bool> countingWrites{false};
+std::atomic<int> growingWrites{0};
+
+template <typename Function> Function realFunction(const char *name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+// These stand before the C library's for the program's libraries, Qt's qputenv among them.
+extern "C" int setenv(const char *name, const char *value, int overwrite) __THROW
+{
+    if (countingWrites && !getenv(name))
+        ++growingWrites;
+    static const auto real = realFunction<int (*)(const char *, const char *, int)>("setenv");
+    return real(name, value, overwrite);
+}
+
+extern "C" int putenv(char *string) __THROW
+{
+    if (countingWrites) {
+        const char *equals = std::strchr(string, '=');
+        const std::string name(string, equals ? size_t(equals - string) : std::strlen(string));
+        if (!getenv(name.c_str()))
+            ++growingWrites;
+    }
+    static const auto real = realFunction<int (*)(char *)>("putenv");
+    return real(string);
+}
 
 // Stands in for the desktop's programs: the desktop hands each address to it instead.
 class ProgramRecorder : public QObject
@@ -39,6 +80,7 @@ class TestHostileLinks : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void engineStartsWithoutGrowingTheEnvironment();
     void cleanupTestCase();
     void init();
 
@@ -60,6 +102,9 @@ private:
     QList<MessageBoxCall> m_boxes;
     QList<int> m_openedWhenAsked; // programs started when each box came up
     QString m_answer;
+
+public:
+    int writesAtStart = -1; // growing writes as the application and the engine started
     // The desktop's opener of addresses, which tells what environment it was started with.
     QTemporaryDir m_desktop;
 };
@@ -189,6 +234,19 @@ void TestHostileLinks::pageCannotOpenProgramsByItself()
     QCOMPARE(m_programs.opened, QList<QUrl>());
 }
 
+// The browser engine starts (the test's engine, as the program's warm-up) without adding a
+// variable to the environment: by then other threads read it.
+void TestHostileLinks::engineStartsWithoutGrowingTheEnvironment()
+{
+    QCOMPARE(writesAtStart, 0);
+    // The count itself works: a new variable is seen, a changed one is not.
+    countingWrites = true;
+    qputenv("KELVO_TEST_NEW_VARIABLE", "1");
+    qputenv("KELVO_TEST_NEW_VARIABLE", "2");
+    countingWrites = false;
+    QCOMPARE(growingWrites.load(), 1);
+}
+
 // A program that the desktop opens for a link the user agreed to gets the environment as the
 // user left it: neither the switch that turns the browser's sandbox off (set for root, for the
 // browser's helper processes) nor the program's Chromium flags.
@@ -226,7 +284,10 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
-    TestHostileLinks test;
+    countingWrites = true;
+    TestHostileLinks test; // its browser engine starts here
+    countingWrites = false;
+    test.writesAtStart = growingWrites.exchange(0);
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -62,14 +62,11 @@ BrowserEngine::BrowserEngine(AppContext &context, QObject *parent)
     : QObject(parent), m_context(context)
 {
     // Made before the browser's first object, the engine starts here, quiet, and trusting
-    // nothing of its own. It reads its switches from the environment then and never again, so
-    // they go from there at once.
-    {
-        const ChromiumLogLevel logLevel;
-        quietBrowserStart();
-        keepBrowserTrustToTheStore();
-        QWebEngineProfile::defaultProfile();
-    }
+    // nothing of its own. It reads its switches (put in the environment before the program had
+    // a second thread) then and never again, so they go from there at once.
+    quietBrowserStart();
+    keepBrowserTrustToTheStore();
+    QWebEngineProfile::defaultProfile();
     browserEngineStarted();
     m_anotherCopyWatch.setInterval(WatchIntervalMs);
     connect(&m_anotherCopyWatch, &QTimer::timeout, this, [this] {

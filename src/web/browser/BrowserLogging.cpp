@@ -21,10 +21,6 @@ QString loggedAddress(const QUrl &url)
 
 namespace {
 
-constexpr char FlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
-// Chromium's level of fatal messages.
-constexpr char FatalOnly[] = "--log-level=3";
-
 QtMessageHandler nextHandler = nullptr;
 
 // Called from the browser's threads as well as from ours.
@@ -46,29 +42,6 @@ void quietBrowserStart()
                                                     "default.info=false"));
     static std::once_flag installed;
     std::call_once(installed, [] { nextHandler = qInstallMessageHandler(dropEngineNoise); });
-}
-
-ChromiumLogLevel::ChromiumLogLevel()
-{
-    if (lcBrowser().isDebugEnabled())
-        return;
-    m_set = true;
-    m_userSet = qEnvironmentVariableIsSet(FlagsVariable);
-    m_userFlags = qgetenv(FlagsVariable);
-    QByteArray flags = FatalOnly;
-    if (!m_userFlags.trimmed().isEmpty())
-        flags += ' ' + m_userFlags;
-    qputenv(FlagsVariable, flags);
-}
-
-ChromiumLogLevel::~ChromiumLogLevel()
-{
-    if (!m_set)
-        return;
-    if (m_userSet)
-        qputenv(FlagsVariable, m_userFlags);
-    else
-        qunsetenv(FlagsVariable);
 }
 
 } // namespace kelvo

@@ -29,23 +29,4 @@ QString loggedAddress(const QUrl &url);
 // kelvo.browser.debug is on.
 void quietBrowserStart();
 
-// While it lives, the switches that the browser engine reads from QTWEBENGINE_CHROMIUM_FLAGS as
-// it starts keep Chromium's own log lines (its errors among them, in every one of its processes)
-// to fatal ones, unless kelvo.browser.debug is on: then Chromium logs as it does by default. The
-// user's own flags follow, so a --log-level of theirs wins. When it goes, the variable is the
-// user's again, so that no program started from here inherits the program's switch.
-class ChromiumLogLevel
-{
-public:
-    ChromiumLogLevel();
-    ~ChromiumLogLevel();
-    ChromiumLogLevel(const ChromiumLogLevel &) = delete;
-    ChromiumLogLevel &operator=(const ChromiumLogLevel &) = delete;
-
-private:
-    bool m_set = false;
-    bool m_userSet = false;
-    QByteArray m_userFlags;
-};
-
 } // namespace kelvo
