@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CurlLibrary.h"
 
+#include "LibraryFolders.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -14,26 +16,9 @@ namespace {
 // The soname of Debian's libcurl4-openssl build, the one the headers come from.
 constexpr const char *Soname = "libcurl.so.4";
 
-// Where curl may be opened from, in order: the folder it was found in when this program was
-// built, then the loader's system folders. Always by an absolute path: a search by name would
-// also look where a RUNPATH or LD_LIBRARY_PATH points, and an empty entry there is the current
-// folder, whose libcurl.so.4 would run its code in this process.
 QList<QByteArray> curlFolders()
 {
-    QList<QByteArray> folders;
-    const auto add = [&folders](const QByteArray &folder) {
-        if (folder.startsWith('/') && !folders.contains(folder))
-            folders.append(folder);
-    };
-    add(KELVO_CURL_LIBDIR);
-    const QByteArray architecture = KELVO_LIBRARY_ARCHITECTURE;
-    if (!architecture.isEmpty()) {
-        add("/usr/lib/" + architecture);
-        add("/lib/" + architecture);
-    }
-    for (const char *folder : {"/usr/lib64", "/lib64", "/usr/lib", "/lib"})
-        add(folder);
-    return folders;
+    return systemLibraryFolders(KELVO_CURL_LIBDIR);
 }
 
 template <typename Function>

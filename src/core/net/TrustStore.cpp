@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "TrustStore.h"
 
+#include "LibraryFolders.h"
 #include "NetLog.h"
 
 #include <QDir>
@@ -45,25 +46,9 @@ struct CryptoCalls
     decltype(&X509_VERIFY_PARAM_set1_host) setHost = nullptr;
 };
 
-// Where libcrypto may be opened from, in order: the folder it was found in when this program was
-// built, then the loader's system folders. By an absolute path, as curl is: a search by name
-// would also look where a RUNPATH or LD_LIBRARY_PATH points, the current folder among them.
 QList<QByteArray> cryptoFolders()
 {
-    QList<QByteArray> folders;
-    const auto add = [&folders](const QByteArray &folder) {
-        if (folder.startsWith('/') && !folders.contains(folder))
-            folders.append(folder);
-    };
-    add(KELVO_CRYPTO_LIBDIR);
-    const QByteArray architecture = KELVO_LIBRARY_ARCHITECTURE;
-    if (!architecture.isEmpty()) {
-        add("/usr/lib/" + architecture);
-        add("/lib/" + architecture);
-    }
-    for (const char *folder : {"/usr/lib64", "/lib64", "/usr/lib", "/lib"})
-        add(folder);
-    return folders;
+    return systemLibraryFolders(KELVO_CRYPTO_LIBDIR);
 }
 
 CryptoCalls loadCrypto()
